@@ -1,0 +1,188 @@
+#include "base/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "base/go_text.h"
+
+namespace kv::http {
+
+const Sentinel kReplyTooLarge{"reply too large"};
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// What one transfer collects; owned by the calling thread.
+struct Transfer {
+  const Context* ctx;
+  const Request* request;
+  Response response;
+  size_t received = 0;
+  bool too_large = false;
+  bool stopped = false;  // the line reader asked to stop
+  const std::function<bool(std::string_view)>* on_line = nullptr;
+  std::string pending_line;
+
+  bool Streaming() const {
+    return on_line != nullptr && response.status >= 200 && response.status < 300;
+  }
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new response (after a redirect or 100 Continue) starts over.
+    t->response.headers.clear();
+    const auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      t->response.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+    }
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    auto value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return size * count;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->Streaming()) {
+    // Lines may be long, but never without bound.
+    t->pending_line.append(data, n);
+    size_t start = 0;
+    for (size_t nl; (nl = t->pending_line.find('\n', start)) != std::string::npos; start = nl + 1) {
+      std::string_view line(t->pending_line.data() + start, nl - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!(*t->on_line)(line)) {
+        t->stopped = true;
+        return 0;
+      }
+    }
+    t->pending_line.erase(0, start);
+    if (t->pending_line.size() > t->request->max_reply) {
+      t->too_large = true;
+      return 0;
+    }
+    return n;
+  }
+  if (t->received + n > t->request->max_reply) {
+    t->too_large = true;
+    return 0;
+  }
+  t->received += n;
+  t->response.body.append(data, n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->ctx->Done() ? 1 : 0;
+}
+
+Result<Response> Perform(const Context& ctx, const Request& request,
+                         const std::function<bool(std::string_view)>* on_line) {
+  GlobalInit();
+  if (auto err = ctx.Err()) return Error::Wrap(fmt::format("{} {}", request.method, quote(request.url)), *err);
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return Error("can't start an HTTP transfer");
+  Transfer t{&ctx, &request, {}, 0, false, false, on_line, {}};
+
+  auto timeout = request.timeout;
+  if (auto deadline = ctx.Deadline()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *deadline - Context::Clock::now());
+    timeout = std::min(timeout, std::max(left, std::chrono::milliseconds(1)));
+  }
+
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  }
+  // Never send "Expect: 100-continue"; servers here answer at once.
+  headers = curl_slist_append(headers, "Expect:");
+
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  if (!request.body.empty() || request.method == "POST" || request.method == "PUT" ||
+      request.method == "PATCH") {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  char error_text[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+
+  const std::string what = fmt::format("{} {}", request.method, quote(request.url));
+  if (t.too_large) {
+    return Error::Wrap(what, Error(kReplyTooLarge));
+  }
+  if (t.stopped) {
+    t.response.status = static_cast<int>(status);
+    return std::move(t.response);
+  }
+  if (code != CURLE_OK) {
+    if (auto err = ctx.Err()) return Error::Wrap(what, *err);
+    return Error::Wrap(what, Error(error_text[0] != 0 ? error_text : curl_easy_strerror(code)));
+  }
+  if (t.Streaming() && !t.pending_line.empty()) (*on_line)(t.pending_line);
+  t.response.status = static_cast<int>(status);
+  return std::move(t.response);
+}
+
+}  // namespace
+
+std::string Response::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (EqualFold(key, name)) return value;
+  }
+  return {};
+}
+
+Result<Response> Client::Do(const Context& ctx, const Request& request) const {
+  return Perform(ctx, request, nullptr);
+}
+
+Result<Response> Client::Stream(const Context& ctx, const Request& request,
+                                const std::function<bool(std::string_view)>& on_line) const {
+  return Perform(ctx, request, &on_line);
+}
+
+}  // namespace kv::http

@@ -1,0 +1,58 @@
+// HTTP client over libcurl, used for every outbound call: a time-out on the
+// whole exchange, a cap on the reply size, cancellation through a Context,
+// proxies from the environment (http_proxy, https_proxy, no_proxy).
+// A Client has no state of its own; use it from any thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/result.h"
+
+namespace kv::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;
+  std::string body;
+  std::chrono::milliseconds timeout{30000};
+  // Replies longer than this fail with kReplyTooLarge.
+  size_t max_reply = 4 << 20;
+};
+
+struct Response {
+  int status = 0;
+  Headers headers;  // names as the server sent them
+  std::string body;
+
+  // The first header of that name, compared without regard to case.
+  std::string Header(std::string_view name) const;
+};
+
+extern const Sentinel kReplyTooLarge;
+
+class Client {
+ public:
+  // Sends the request and reads the whole reply. A transport failure, a
+  // time-out, a cancelled context or an oversized reply is an error; any
+  // HTTP status is a response.
+  Result<Response> Do(const Context& ctx, const Request& request) const;
+
+  // Sends the request and hands the reply body to `on_line` one line at a
+  // time (without its line ending) as it arrives, for event streams. The
+  // returned Response has the status and headers and an empty body; when the
+  // status is not 2xx the body is collected instead (up to max_reply).
+  // `on_line` returns false to stop reading.
+  Result<Response> Stream(const Context& ctx, const Request& request,
+                          const std::function<bool(std::string_view line)>& on_line) const;
+};
+
+}  // namespace kv::http

@@ -1,0 +1,108 @@
+#include "base/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/local_server.h"
+
+namespace kv::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = fake_.server();
+    s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 201;
+      res.set_header("X-Seen", req.get_header_value("X-Test"));
+      res.set_content(req.body, "text/plain");
+    });
+    s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(100000, 'x'), "text/plain");
+    });
+    s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(3s);
+      res.set_content("late", "text/plain");
+    });
+    s.Get("/events", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("data: one\r\n\ndata: two\n\ndata: three", "text/event-stream");
+    });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("{\"error\":\"nope\"}", "application/json");
+    });
+    fake_.Start();
+  }
+
+  testing::LocalServer fake_;
+  Client client_;
+};
+
+TEST_F(HttpClientTest, SendsBodyAndHeadersAndReadsStatus) {
+  Request req{.method = "POST", .url = fake_.url("/echo"), .headers = {{"X-Test", "yes"}}, .body = "hello"};
+  auto res = client_.Do(Context::Background(), req);
+  ASSERT_TRUE(res.ok()) << res.error().Text();
+  EXPECT_EQ(res->status, 201);
+  EXPECT_EQ(res->body, "hello");
+  EXPECT_EQ(res->Header("x-seen"), "yes");
+  auto missing = client_.Do(Context::Background(), {.url = fake_.url("/missing")});
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(HttpClientTest, ReplyOverTheCapFails) {
+  auto res = client_.Do(Context::Background(), {.url = fake_.url("/big"), .max_reply = 1000});
+  ASSERT_FALSE(res.ok());
+  EXPECT_TRUE(res.error().Is(kReplyTooLarge));
+  EXPECT_TRUE(client_.Do(Context::Background(), {.url = fake_.url("/big"), .max_reply = 100000}).ok());
+}
+
+TEST_F(HttpClientTest, TimeOutCancellationAndRefusedConnection) {
+  const auto start = Context::Clock::now();
+  auto timed_out = client_.Do(Context::Background(), {.url = fake_.url("/slow"), .timeout = 200ms});
+  EXPECT_FALSE(timed_out.ok());
+
+  auto ctx = Context::Background().WithCancel();
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(100ms);
+    ctx.Cancel();
+  });
+  auto cancelled = client_.Do(ctx, {.url = fake_.url("/slow")});
+  canceller.join();
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_TRUE(cancelled.error().Is(kCanceled)) << cancelled.error().Text();
+  EXPECT_LT(Context::Clock::now() - start, 2900ms);
+
+  auto deadline = client_.Do(Context::Background().WithTimeout(100ms), {.url = fake_.url("/slow")});
+  ASSERT_FALSE(deadline.ok());
+
+  // Port 1 on loopback is not listening.
+  auto refused = client_.Do(Context::Background(), {.url = "http://127.0.0.1:1/"});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().Text().find("GET \"http://127.0.0.1:1/\": "), std::string::npos);
+}
+
+TEST_F(HttpClientTest, StreamsLines) {
+  std::vector<std::string> lines;
+  auto res = client_.Stream(Context::Background(), {.url = fake_.url("/events")},
+                            [&](std::string_view line) {
+                              lines.emplace_back(line);
+                              return true;
+                            });
+  ASSERT_TRUE(res.ok());
+  EXPECT_EQ(lines, (std::vector<std::string>{"data: one", "", "data: two", "", "data: three"}));
+  lines.clear();
+  auto stopped = client_.Stream(Context::Background(), {.url = fake_.url("/events")},
+                                [&](std::string_view line) {
+                                  lines.emplace_back(line);
+                                  return false;
+                                });
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kv::http

@@ -1,0 +1,40 @@
+#include "support/temp_dir.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace kv::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kv-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Tests may leave read-only folders behind; make them removable first.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Join(const std::string& relative) const {
+  const auto full = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(full.parent_path());
+  return full.string();
+}
+
+std::string TempDir::Write(const std::string& relative, const std::string& data) const {
+  const std::string full = Join(relative);
+  std::ofstream(full, std::ios::binary) << data;
+  return full;
+}
+
+}  // namespace kv::testing
