@@ -1,0 +1,88 @@
+#include "platform/net.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace kv::platform {
+namespace {
+
+bool PrivateV4(uint32_t host_order) {
+  return (host_order >> 24) == 10 || (host_order >> 20) == ((172u << 4) | 1u) ||
+         (host_order >> 16) == ((192u << 8) | 168u);
+}
+
+std::string ErrnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+}  // namespace
+
+bool IsPrivateIPv4(const std::string& address) {
+  in_addr a{};
+  return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && PrivateV4(ntohl(a.s_addr));
+}
+
+std::vector<std::string> PrivateIPv4Addresses() {
+  std::vector<std::string> out;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return out;
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr) continue;
+    in_addr v4{};
+    if (i->ifa_addr->sa_family == AF_INET) {
+      v4 = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+    } else if (i->ifa_addr->sa_family == AF_INET6) {
+      const auto& v6 = reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr;
+      if (!IN6_IS_ADDR_V4MAPPED(&v6)) continue;
+      std::memcpy(&v4, &v6.s6_addr[12], 4);
+    } else {
+      continue;
+    }
+    if (!PrivateV4(ntohl(v4.s_addr))) continue;
+    char text[INET_ADDRSTRLEN];
+    if (::inet_ntop(AF_INET, &v4, text, sizeof text) != nullptr) out.emplace_back(text);
+  }
+  ::freeifaddrs(list);
+  return out;
+}
+
+Result<int> ListenTCP(const std::string& host, int port) {
+  const std::string where = fmt::format("listen tcp {}:{}", host, port);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (host.empty()) {
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  } else if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
+    return Error(where + ": invalid address");
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Error(where + ": socket: " + ErrnoText(errno));
+  // As servers usually do: a restarted copy can bind while old connections
+  // linger in TIME_WAIT.
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return Error(where + ": bind: " + ErrnoText(err));
+  }
+  if (::listen(fd, SOMAXCONN) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return Error(where + ": listen: " + ErrnoText(err));
+  }
+  return fd;
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,134 @@
+#include "secret/sealer.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "base/atomic_file.h"
+#include "platform/paths.h"
+
+namespace kv::secret {
+namespace {
+
+constexpr std::string_view kSealPrefix = "seal:";
+constexpr std::string_view kPlainPrefix = "plain:";
+constexpr std::string_view kDpapiPrefix = "dpapi:";
+constexpr size_t kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+
+Status InitSodium() {
+  static const int result = sodium_init();
+  if (result < 0) return Error("can't start the cryptography library");
+  return Ok();
+}
+
+}  // namespace
+
+std::string Base64Encode(std::string_view bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+Result<std::string> Base64Decode(std::string_view text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  size_t len = 0;
+  const char* end = nullptr;
+  const int rc = sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(),
+                                   text.data(), text.size(), nullptr, &len, &end,
+                                   sodium_base64_VARIANT_ORIGINAL);
+  if (rc != 0 || end != text.data() + text.size()) {
+    const size_t at = end != nullptr ? static_cast<size_t>(end - text.data()) : 0;
+    return Error(fmt::format("illegal base64 data at input byte {}", at));
+  }
+  out.resize(len);
+  return out;
+}
+
+Sealer::Sealer(std::string key_path) : key_path_(std::move(key_path)) {}
+
+Result<Sealer> Sealer::ForCurrentUser() {
+  auto data = platform::UserDataDir();
+  if (!data) return data.error();
+  return Sealer(*data + "/korvel-companion/seal.key");
+}
+
+Result<std::string> Sealer::LoadKey(bool create) const {
+  auto key = ReadWholeFile(key_path_);
+  if (key && key->size() == kKeySize) return key;
+  if (key) return Error("the sealing key " + key_path_ + " is damaged");
+  if (!create) return key.error();
+  // Make the key in a temporary file and link it into place, so that two
+  // copies starting at once agree on one key.
+  std::error_code ec;
+  const auto folder = std::filesystem::path(key_path_).parent_path();
+  std::filesystem::create_directories(folder, ec);
+  ::chmod(folder.c_str(), 0700);
+  std::string fresh(kKeySize, '\0');
+  randombytes_buf(fresh.data(), fresh.size());
+  const std::string temp = key_path_ + ".new-" + std::to_string(::getpid());
+  if (auto s = WriteFileAtomic(temp, fresh, {.mode = 0600}); !s) return s.error();
+  const int linked = ::link(temp.c_str(), key_path_.c_str());
+  const int err = errno;
+  ::unlink(temp.c_str());
+  if (linked != 0 && err != EEXIST) return PathError("link", key_path_, err);
+  key = ReadWholeFile(key_path_);
+  if (key && key->size() == kKeySize) return key;
+  if (key) return Error("the sealing key " + key_path_ + " is damaged");
+  return key.error();
+}
+
+Result<std::string> Sealer::Seal(const std::string& secret) const {
+  if (auto s = InitSodium(); !s) return s.error();
+  auto key = LoadKey(/*create=*/true);
+  if (!key) return key.error();
+  std::string blob(kNonceSize + secret.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
+  auto* nonce = reinterpret_cast<unsigned char*>(blob.data());
+  randombytes_buf(nonce, kNonceSize);
+  unsigned long long cipher_len = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(
+      nonce + kNonceSize, &cipher_len, reinterpret_cast<const unsigned char*>(secret.data()),
+      secret.size(), nullptr, 0, nullptr, nonce, reinterpret_cast<const unsigned char*>(key->data()));
+  blob.resize(kNonceSize + cipher_len);
+  sodium_memzero(key->data(), key->size());
+  return std::string(kSealPrefix) + Base64Encode(blob);
+}
+
+Result<std::string> Sealer::Open(const std::string& sealed) const {
+  if (sealed.empty()) return std::string();
+  const std::string_view text(sealed);
+  if (text.starts_with(kPlainPrefix)) return std::string(text.substr(kPlainPrefix.size()));
+  if (text.starts_with(kDpapiPrefix)) {
+    auto blob = Base64Decode(text.substr(kDpapiPrefix.size()));
+    if (!blob) return blob.error();
+    // Protected by Windows for a Windows user: nobody here can open it.
+    return Error(std::string(kOtherUser));
+  }
+  if (!text.starts_with(kSealPrefix)) return Error("unknown secret format");
+  auto blob = Base64Decode(text.substr(kSealPrefix.size()));
+  if (!blob) return blob.error();
+  if (auto s = InitSodium(); !s) return s.error();
+  auto key = LoadKey(/*create=*/false);
+  if (!key || blob->size() < kNonceSize + crypto_aead_xchacha20poly1305_ietf_ABYTES) {
+    return Error(std::string(kOtherUser));
+  }
+  const auto* nonce = reinterpret_cast<const unsigned char*>(blob->data());
+  std::string secret(blob->size() - kNonceSize, '\0');
+  unsigned long long secret_len = 0;
+  const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
+      reinterpret_cast<unsigned char*>(secret.data()), &secret_len, nullptr, nonce + kNonceSize,
+      blob->size() - kNonceSize, nullptr, 0, nonce, reinterpret_cast<const unsigned char*>(key->data()));
+  sodium_memzero(key->data(), key->size());
+  if (rc != 0) return Error(std::string(kOtherUser));
+  secret.resize(secret_len);
+  return secret;
+}
+
+}  // namespace kv::secret

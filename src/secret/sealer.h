@@ -1,0 +1,40 @@
+// Sealer: keeps secrets (API keys, account tokens) unreadable outside this
+// user's account. Sealed text is "seal:" + Base64 of a random nonce and the
+// XChaCha20-Poly1305 ciphertext under a per-user key that lives outside the
+// settings folder, so a copied settings file reveals nothing. Also opens the
+// "plain:" and empty forms. Safe from any thread.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+
+namespace kv::secret {
+
+// The sentence for any sealed value this user cannot open.
+inline constexpr std::string_view kOtherUser =
+    "the saved API key belongs to another Windows user; enter it again";
+
+class Sealer {
+ public:
+  // Uses the key file at `key_path`, made (0600) on the first seal.
+  explicit Sealer(std::string key_path);
+  // The key file of the current user: <user data folder>/korvel-companion/seal.key.
+  static Result<Sealer> ForCurrentUser();
+
+  // Seals a non-empty secret.
+  Result<std::string> Seal(const std::string& secret) const;
+  // Opens any stored form: empty, "plain:", "seal:", "dpapi:".
+  Result<std::string> Open(const std::string& sealed) const;
+
+ private:
+  Result<std::string> LoadKey(bool create) const;
+  std::string key_path_;  // constant after construction
+};
+
+// Standard Base64 with padding, and its decoder with Go's error wording
+// ("illegal base64 data at input byte N").
+std::string Base64Encode(std::string_view bytes);
+Result<std::string> Base64Decode(std::string_view text);
+
+}  // namespace kv::secret
