@@ -120,6 +120,10 @@ Result<Response> Perform(const Context& ctx, const Request& request,
   }
   // Never send "Expect: 100-continue"; servers here answer at once.
   headers = curl_slist_append(headers, "Expect:");
+  // A body is never form data unless the caller says so.
+  const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
+                                 [](const auto& h) { return EqualFold(h.first, "Content-Type"); });
+  if (!typed) headers = curl_slist_append(headers, "Content-Type:");
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());

@@ -1,0 +1,100 @@
+// App: the application core. Start-up builds one; it ties the settings
+// store, the carried addon tree, the activity log and the dashboard's live
+// updates together, and serves the local API through Handler(). Lives for
+// the whole process; every method is safe from any thread, but Logf and
+// broadcast must never be called with mu_ held.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/http_server.h"
+#include "app/router.h"
+#include "app/state_view.h"
+#include "base/context.h"
+#include "base/file_tree.h"
+#include "base/signal.h"
+#include "config/settings_store.h"
+
+namespace kv::app {
+
+// The Claude models the dashboard offers, in order.
+extern const std::vector<std::string> ClaudeModels;
+
+class App {
+ public:
+  // A live-update subscription; it unsubscribes when destroyed.
+  class Subscription {
+   public:
+    Subscription(App* app, std::shared_ptr<Signal> signal) : app_(app), signal_(std::move(signal)) {}
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription();
+    Signal& signal() { return *signal_; }
+
+   private:
+    App* app_;
+    std::shared_ptr<Signal> signal_;
+  };
+
+  App(std::string version, config::Store* store, std::shared_ptr<const FileTree> addon);
+  static std::unique_ptr<App> New(std::string version, config::Store* store,
+                                  std::shared_ptr<const FileTree> addon);
+
+  // Runs the background work until `ctx` ends.
+  void Run(const Context& ctx);
+
+  // Appends a line to the activity log, prints it with the time of day, and
+  // announces a change.
+  template <class... Args>
+  void Logf(fmt::format_string<Args...> format, Args&&... args) {
+    LogLineText(fmt::format(format, std::forward<Args>(args)...));
+  }
+  void LogLineText(std::string text);
+
+  std::unique_ptr<Subscription> subscribe();
+  // Announces that something the dashboard shows has changed.
+  void broadcast();
+  // The dashboard state; `port` is the one the caller reached us on.
+  stateView state(int port);
+
+  // The whole local API and pages behind the guard.
+  kv::app::Handler Handler(int port);
+
+  // Constant after construction.
+  const std::string Version;
+  config::Store* const Config;
+  const std::shared_ptr<const FileTree> Addon;
+  // The running program's file, found once at start.
+  const std::string SelfPath;
+
+  // Open live-update streams.
+  size_t SubscriberCount();
+
+  // Set by start-up before serving, only read afterwards.
+  std::function<void()> RaiseWindow;
+  std::function<void()> Restart;
+  bool LANActive = false;
+  // How often an idle event stream sends a keep-alive comment.
+  std::chrono::milliseconds KeepAliveInterval{25000};
+
+ private:
+  void handleState(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
+  void handleEvents(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
+  void handleWindow(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
+  void handleStatic(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
+
+  const std::shared_ptr<const FileTree> web_;  // the dashboard's pages
+
+  std::mutex mu_;  // the core lock: guards the members below
+  std::vector<LogLine> log_;
+  std::set<std::shared_ptr<Signal>> subscribers_;
+};
+
+}  // namespace kv::app

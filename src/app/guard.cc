@@ -1,0 +1,139 @@
+#include "app/guard.h"
+
+#include <sodium.h>
+
+#include <charconv>
+
+#include "app/router.h"
+
+namespace kv::app {
+namespace {
+
+constexpr std::string_view kUnauthorizedPage =
+    "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Wayloom Companion</title></head>"
+    "<body style=\"font:16px system-ui,sans-serif;padding:2rem;background:#111;color:#eee\">"
+    "<h1>Wayloom Companion</h1>"
+    "<p>Open this page from the Wayloom Companion app (it opens it for you when it starts), "
+    "or scan the phone code it shows.</p></body></html>\n";
+
+// Splits "host:port" and "[v6]:port" the way Go's net.SplitHostPort does.
+bool SplitHostPort(std::string_view hostport, std::string_view& host, std::string_view& port) {
+  if (!hostport.empty() && hostport.front() == '[') {
+    const auto close = hostport.find(']');
+    if (close == std::string_view::npos || close + 1 >= hostport.size() || hostport[close + 1] != ':') {
+      return false;
+    }
+    host = hostport.substr(1, close - 1);
+    port = hostport.substr(close + 2);
+    return true;
+  }
+  const auto colon = hostport.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  host = hostport.substr(0, colon);
+  if (host.find(':') != std::string_view::npos) return false;  // IPv6 without brackets
+  port = hostport.substr(colon + 1);
+  return true;
+}
+
+}  // namespace
+
+bool SameToken(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void secureHeaders(httplib::Response& response) {
+  response.set_header("X-Content-Type-Options", "nosniff");
+  response.set_header("X-Frame-Options", "DENY");
+  response.set_header("Referrer-Policy", "no-referrer");
+  response.set_header("Content-Security-Policy",
+                      "default-src 'self'; img-src 'self' data:; style-src 'self'; "
+                      "script-src 'self'; connect-src 'self'");
+}
+
+bool allowedHost(std::string_view host_header, int port, bool lan_on,
+                 const std::function<std::vector<std::string>()>& lan_addresses) {
+  std::string_view host, port_text;
+  if (!SplitHostPort(host_header, host, port_text)) return false;
+  if (port_text != std::to_string(port)) return false;
+  if (host == "localhost" || host == "127.0.0.1" || host == "::1") return true;
+  if (!lan_on || !lan_addresses) return false;
+  for (const auto& address : lan_addresses()) {
+    if (host == address) return true;
+  }
+  return false;
+}
+
+int portOf(const httplib::Request& request) {
+  std::string_view host, port_text;
+  const std::string header = request.get_header_value("Host");
+  if (!SplitHostPort(header, host, port_text)) return 0;
+  int port = 0;
+  const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (ec != std::errc() || end != port_text.data() + port_text.size()) return 0;
+  return port;
+}
+
+std::optional<std::string> CookieValue(const httplib::Request& request, std::string_view name) {
+  const size_t count = request.get_header_value_count("Cookie");
+  for (size_t i = 0; i < count; ++i) {
+    const std::string header = request.get_header_value("Cookie", i);
+    std::string_view rest(header);
+    while (!rest.empty()) {
+      const auto semi = rest.find(';');
+      std::string_view part = rest.substr(0, semi);
+      rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+      const auto eq = part.find('=');
+      if (eq == std::string_view::npos || part.substr(0, eq) != name) continue;
+      std::string_view value = part.substr(eq + 1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      return std::string(value);
+    }
+  }
+  return std::nullopt;
+}
+
+Handler guard(GuardOptions options, Handler inner) {
+  return [options = std::move(options), inner = std::move(inner)](
+             const Context& ctx, const httplib::Request& req, httplib::Response& res) {
+    const std::string host = req.get_header_value("Host");
+    const bool lan_on = options.lan_on && options.lan_on();
+    if (!allowedHost(host, options.port, lan_on, options.lan_addresses)) {
+      PlainError(res, 403, "unknown host");
+      return;
+    }
+    if (req.method == "GET" && (req.path == "/bnet/callback" || req.path == "/bnet/done")) {
+      secureHeaders(res);
+      inner(ctx, req, res);
+      return;
+    }
+    const std::string t = req.get_param_value("t");
+    if (!t.empty() && req.method == "GET" && req.path == "/" && SameToken(t, options.token)) {
+      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + options.token +
+                                       "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict");
+      res.set_header("Location", "/");
+      res.status = 303;
+      res.set_content("<a href=\"/\">See Other</a>.\n\n", "text/html; charset=utf-8");
+      return;
+    }
+    const auto cookie = CookieValue(req, kCookieName);
+    if (cookie && SameToken(*cookie, options.token)) {
+      const std::string origin = req.get_header_value("Origin");
+      if (req.method == "POST" && !origin.empty() && !origin.ends_with("//" + host)) {
+        PlainError(res, 403, "cross-origin request refused");
+        return;
+      }
+      secureHeaders(res);
+      inner(ctx, req, res);
+      return;
+    }
+    res.status = 401;
+    res.set_content(std::string(kUnauthorizedPage), "text/html; charset=utf-8");
+  };
+}
+
+}  // namespace kv::app

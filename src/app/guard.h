@@ -1,0 +1,39 @@
+// The guard every request passes before the route table: the Host check
+// (against DNS rebinding), the Battle.net redirect pages, the token link
+// that sets the dashboard cookie, the cookie check, the cross-origin check
+// for POST, and the security headers. Keeps only the token read when built,
+// so it is safe from any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/http_server.h"
+
+namespace kv::app {
+
+inline constexpr std::string_view kCookieName = "korvel_companion";
+
+struct GuardOptions {
+  int port = 0;
+  std::string token;
+  // Whether the `lan` setting is on now (asked at every request).
+  std::function<bool()> lan_on;
+  // The machine's private IPv4 addresses (asked only while `lan` is on).
+  std::function<std::vector<std::string>()> lan_addresses;
+};
+
+Handler guard(GuardOptions options, Handler inner);
+
+void secureHeaders(httplib::Response& response);
+bool allowedHost(std::string_view host_header, int port, bool lan_on,
+                 const std::function<std::vector<std::string>()>& lan_addresses);
+// The port of the request's Host header; 0 when none or not a number.
+int portOf(const httplib::Request& request);
+// The value of the first cookie called `name`, if any.
+std::optional<std::string> CookieValue(const httplib::Request& request, std::string_view name);
+// Constant-time comparison; different lengths never match.
+bool SameToken(std::string_view a, std::string_view b);
+
+}  // namespace kv::app

@@ -1,0 +1,198 @@
+#include "main/startup.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "app/guard.h"
+#include "base/http_client.h"
+#include "base/signal.h"
+#include "config/settings_store.h"
+#include "main/browser_shell.h"
+#include "main/options.h"
+#include "platform/net.h"
+#include "platform/process.h"
+
+namespace kv {
+// The compiled-in addon tree (generated at build time).
+const EmbeddedFile* EmbeddedFiles_addon();
+}  // namespace kv
+
+namespace kv::startup {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kAfterUpdateRetries = 40;
+constexpr auto kAfterUpdatePause = 250ms;
+constexpr auto kShutdownGrace = 3s;
+
+#ifndef KV_VERSION
+#define KV_VERSION "0.0.0"
+#endif
+
+// The reason start-up ended early; exit code 1 after printing it.
+struct Fatal {
+  Error error;
+};
+
+// Whether a copy of this program serves `port`; if so, asks it to show its
+// window. Returns true when the hand-over is done.
+bool HandOver(int port, const std::string& token, const std::string& start_url) {
+  const http::Client client;
+  const auto base = fmt::format("http://127.0.0.1:{}", port);
+  auto probe = client.Do(Context::Background(), {.url = base + "/api/state", .timeout = 1s, .max_reply = 64 << 10});
+  // Only this program answers 401 to a caller without the cookie.
+  if (!probe.ok() || probe->status != 401) return false;
+  auto raised = client.Do(Context::Background(),
+                          {.method = "POST",
+                           .url = base + "/api/window",
+                           .headers = {{"Cookie", std::string(app::kCookieName) + "=" + token}},
+                           .timeout = 2s,
+                           .max_reply = 64 << 10});
+  if (raised.ok() && raised->status == 204) return true;
+  std::printf("Wayloom Companion is already running: %s\n", start_url.c_str());
+  std::fflush(stdout);
+  OpenOrExplain(start_url);
+  return true;
+}
+
+// Binds the listening socket, retrying for about ten seconds after an update
+// while the old copy lets go of the port.
+Result<int> Listen(const std::string& host, int port, bool after_update) {
+  auto fd = platform::ListenTCP(host, port);
+  for (int i = 0; !fd.ok() && after_update && i < kAfterUpdateRetries; ++i) {
+    std::this_thread::sleep_for(kAfterUpdatePause);
+    fd = platform::ListenTCP(host, port);
+  }
+  return fd;
+}
+
+// Cancels `ctx` on SIGINT or SIGTERM. The signals are blocked in every thread
+// (this runs before any thread starts) and collected here.
+class SignalWatcher {
+ public:
+  explicit SignalWatcher(Context ctx) {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    thread_ = std::jthread([this, ctx](std::stop_token stop) {
+      const timespec tick{0, 200 * 1000 * 1000};
+      while (!stop.stop_requested() && !ctx.Done()) {
+        if (sigtimedwait(&set_, nullptr, &tick) > 0) ctx.Cancel();
+      }
+    });
+  }
+
+ private:
+  sigset_t set_;
+  std::jthread thread_;
+};
+
+// Starts this program again after an update and ends this process.
+void RestartProcess(const std::string& self, const std::string& dir) {
+  if (!self.empty() && platform::StartDetached({self, "-config", dir, "-after-update"}).ok()) {
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  std::fputs("Updated. Close this window and start Wayloom Companion again.\n", stdout);
+  std::fflush(stdout);
+}
+
+int Run(const Options& options) {
+  // 2. The settings folder.
+  std::string dir = options.config;
+  if (dir.empty()) {
+    auto default_dir = config::Store::Dir();
+    if (!default_dir) throw Fatal{default_dir.error()};
+    dir = *default_dir;
+  }
+  // 3. The settings.
+  auto loaded = config::Store::Load(dir);
+  if (!loaded) throw Fatal{loaded.error()};
+  std::unique_ptr<config::Store> store = std::move(*loaded);
+
+  // 4-5. Port, token, start address, listener.
+  const int port = store->Port();
+  const std::string token = store->Token();
+  const std::string start_url = fmt::format("http://127.0.0.1:{}/?t={}", port, token);
+  const bool lan = store->Settings().lan;
+  auto fd = Listen(lan ? "" : "127.0.0.1", port, options.after_update);
+  if (!fd) {
+    // 7. Another copy of us? Hand over to it.
+    if (HandOver(port, token, start_url)) return 0;
+    throw Fatal{Error::Wrap(fmt::format("can't use port {} (is another program using it?)", port), fd.error())};
+  }
+
+  // 8-11. The application core.
+  auto addon = EmbeddedTree(EmbeddedFiles_addon())->Sub("addon/Wayloom");
+  if (addon && !addon->HasFile("Wayloom.toc")) addon = nullptr;
+  auto core = app::App::New(KV_VERSION, store.get(), std::move(addon));
+  core->LANActive = lan;
+  const std::string self = core->SelfPath;
+  core->Restart = [self, dir] { RestartProcess(self, dir); };
+
+  // 12. The run context, ended by a signal or by quitting.
+  const Context ctx = Context::Background().WithCancel();
+  SignalWatcher signals(ctx);
+
+  // 13. The shell.
+  BrowserShell shell(dir, start_url, [ctx] { ctx.Cancel(); });
+  core->RaiseWindow = [&shell] { shell.show(); };
+
+  // 14-17. Serve, run the core, shut down when the context ends.
+  app::HttpServer server(core->Handler(port));
+  Status serve_result;
+  Signal served;
+  std::jthread serving([&] {
+    serve_result = server.Serve(*fd);
+    served.notify();
+  });
+  std::jthread shutdown([&] {
+    (void)ctx.SleepFor(std::chrono::hours(24 * 365 * 100));
+    server.Shutdown(kShutdownGrace);
+  });
+  std::jthread background([&] { core->Run(ctx); });
+
+  // 18-19. The shell runs until the user quits.
+  shell.run(ctx, !options.no_browser);
+  ctx.Cancel();
+
+  // 20. The serve result.
+  serving.join();
+  shutdown.join();
+  background.join();
+  if (!serve_result.ok()) throw Fatal{serve_result.error()};
+  return 0;
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& argv) {
+  const std::string program = "korvel-companion";
+  const auto parsed = ParseOptions({argv.begin() + (argv.empty() ? 0 : 1), argv.end()});
+  if (parsed.kind == ParseOutcome::Kind::kHelp) {
+    std::fputs(UsageText(program).c_str(), stderr);
+    return 0;
+  }
+  if (parsed.kind == ParseOutcome::Kind::kBad) {
+    std::fprintf(stderr, "%s\n%s", parsed.complaint.c_str(), UsageText(program).c_str());
+    return 2;
+  }
+  try {
+    return Run(parsed.options);
+  } catch (const Fatal& fatal) {
+    std::fprintf(stderr, "%s\n", fatal.error.Text().c_str());
+    return 1;
+  }
+}
+
+}  // namespace kv::startup

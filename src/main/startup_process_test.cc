@@ -1,0 +1,157 @@
+// The real program started as a process: hand-over between two copies, the
+// fatal paths, exit codes and orderly shutdown.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "base/atomic_file.h"
+#include "base/http_client.h"
+#include "platform/net.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+
+int FreePort() {
+  auto fd = platform::ListenTCP("127.0.0.1", 0);
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(*fd);
+  return ntohs(addr.sin_port);
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = FreePort();
+    dir_.Write("settings/settings.json", "{\"port\": " + std::to_string(port_) + "}");
+    // xdg-open hands addresses to $BROWSER; this one only records them.
+    browser_ = dir_.Write("browser.sh", "#!/bin/sh\necho \"$1\" >> '" + dir_.Join("opened.txt") + "'\n");
+    std::filesystem::permissions(browser_, std::filesystem::perms::owner_all);
+  }
+
+  std::unique_ptr<ChildProcess> Start(std::vector<std::string> args) {
+    args.insert(args.begin(), KV_COMPANION_BINARY);
+    return std::make_unique<ChildProcess>(
+        args, std::map<std::string, std::string>{{"HOME", dir_.path()},
+                                                 {"XDG_DATA_HOME", dir_.Join("data")},
+                                                 {"PATH", "/usr/bin:/bin"},
+                                                 {"BROWSER", browser_}});
+  }
+
+  std::vector<std::string> Settings() { return {"-config", dir_.Join("settings")}; }
+
+  // Waits until the program answers on its port.
+  bool Listening() {
+    for (int i = 0; i < 300; ++i) {
+      auto res = http::Client().Do(Context::Background(),
+                                   {.url = "http://127.0.0.1:" + std::to_string(port_) + "/api/state",
+                                    .timeout = 500ms});
+      if (res.ok() && res->status == 401) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Lines the fake browser was given, once `count` arrived (or after 5 s).
+  std::vector<std::string> Opened(size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 250; ++i) {
+      lines.clear();
+      auto text = ReadWholeFile(dir_.Join("opened.txt"));
+      if (text) {
+        size_t start = 0;
+        for (size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1) {
+          lines.push_back(text->substr(start, nl - start));
+        }
+      }
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return lines;
+  }
+
+  testing::TempDir dir_;
+  std::string browser_;
+  int port_ = 0;
+};
+
+TEST_F(StartupTest, SecondCopyHandsOverAndFirstEndsOnSignal) {
+  auto first = Start(Settings());
+  ASSERT_TRUE(Listening()) << first->Stderr();
+  auto opened = Opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind("http://127.0.0.1:" + std::to_string(port_) + "/?t=", 0), 0u);
+
+  auto second = Start(Settings());
+  EXPECT_EQ(second->Wait(10s), 0) << second->Stderr();
+  EXPECT_EQ(second->Stderr(), "");
+  // The first copy was asked to show itself, and opened the dashboard again.
+  EXPECT_EQ(Opened(2).size(), 2u);
+
+  first->Signal(SIGTERM);
+  EXPECT_EQ(first->Wait(5s), 0) << first->Stderr();
+}
+
+TEST_F(StartupTest, NoBrowserOpensNothingAndInterruptEndsCleanly) {
+  auto run = Start({"-config", dir_.Join("settings"), "-no-browser"});
+  ASSERT_TRUE(Listening());
+  const auto start = std::chrono::steady_clock::now();
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(5s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("opened.txt")));
+}
+
+TEST_F(StartupTest, PortHeldByAnotherProgramIsFatal) {
+  auto held = platform::ListenTCP("127.0.0.1", port_);  // accepts nothing, speaks no HTTP
+  ASSERT_TRUE(held.ok());
+  auto run = Start(Settings());
+  EXPECT_EQ(run->Wait(10s), 1);
+  EXPECT_EQ(run->Stderr(), "can't use port " + std::to_string(port_) +
+                               " (is another program using it?): listen tcp 127.0.0.1:" +
+                               std::to_string(port_) + ": bind: address already in use\n");
+  close(*held);
+}
+
+TEST_F(StartupTest, AfterUpdateWaitsForThePort) {
+  auto held = platform::ListenTCP("127.0.0.1", port_);
+  ASSERT_TRUE(held.ok());
+  auto run = Start({"-config", dir_.Join("settings"), "-no-browser", "-after-update"});
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(run->Wait(0ms).has_value());  // still retrying
+  close(*held);
+  EXPECT_TRUE(Listening()) << run->Stderr();
+  run->Signal(SIGTERM);
+  EXPECT_EQ(run->Wait(5s), 0);
+}
+
+TEST_F(StartupTest, BadSettingsAndBadCommandLines) {
+  const std::string damaged = "{\"port\": 47317,";
+  dir_.Write("settings/settings.json", damaged);
+  auto run = Start(Settings());
+  EXPECT_EQ(run->Wait(10s), 1);
+  EXPECT_EQ(run->Stderr().rfind("settings file is damaged: ", 0), 0u) << run->Stderr();
+  EXPECT_EQ(*ReadWholeFile(dir_.Join("settings/settings.json")), damaged);
+
+  auto bad = Start({"-bogus"});
+  EXPECT_EQ(bad->Wait(10s), 2);
+  EXPECT_NE(bad->Stderr().find("flag provided but not defined: -bogus\nUsage of korvel-companion:"),
+            std::string::npos);
+  auto help = Start({"-h"});
+  EXPECT_EQ(help->Wait(10s), 0);
+  EXPECT_NE(help->Stderr().find("Usage of korvel-companion:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
