@@ -1,6 +1,7 @@
 #include "base/time_text.h"
 
 #include <ctime>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -111,16 +112,21 @@ Result<SystemTime> ParseRFC3339(std::string_view s) {
   }
   if (pos != s.size()) return bad();
   using namespace std::chrono;
+  if (year == 1 && month == 1 && day == 1 && hour == 0 && minute == 0 && second == 0 &&
+      nanos == 0 && offset == 0) {
+    return SystemTime{};  // Go's zero time
+  }
   const auto date = year_month_day(std::chrono::year(year), std::chrono::month(month),
                                    std::chrono::day(day));
   if (!date.ok()) return bad();
-  const auto t = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) -
-                 seconds(offset) + nanoseconds(nanos);
-  if (year == 1 && month == 1 && day == 1 && hour == 0 && minute == 0 && second == 0 &&
-      nanos == 0 && offset == 0) {
-    return SystemTime{};
+  const auto secs = (sys_days(date) + hours(hour) + minutes(minute) + seconds(second) -
+                     seconds(offset)).time_since_epoch().count();
+  // Nanosecond time points reach about 292 years either side of 1970.
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000000000 - 1;
+  if (secs > kLimit || secs < -kLimit) {
+    return Error(fmt::format("parsing time \"{}\": year out of range", s));
   }
-  return time_point_cast<SystemTime::duration>(t);
+  return SystemTime(duration_cast<SystemTime::duration>(seconds(secs) + nanoseconds(nanos)));
 }
 
 }  // namespace kv

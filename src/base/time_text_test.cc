@@ -36,7 +36,8 @@ TEST_F(TimeTextTest, ParsesAndRejects) {
   EXPECT_EQ(*ParseRFC3339("0001-01-01T00:00:00Z"), SystemTime{});
   EXPECT_EQ(*ParseRFC3339(FormatRFC3339Nano(t + 5ns)), t + 5ns);
   for (const char* bad : {"", "2026-07-01", "2026-13-01T00:00:00Z", "2026-02-30T00:00:00Z",
-                          "2026-07-01T12:00:00", "2026-07-01T12:00:00Zjunk"}) {
+                          "2026-07-01T12:00:00", "2026-07-01T12:00:00Zjunk",
+                          "0001-01-01T00:00:01Z", "9999-12-31T23:59:59Z"}) {
     EXPECT_FALSE(ParseRFC3339(bad).ok()) << bad;
   }
 }
