@@ -233,10 +233,11 @@ struct Codec<std::map<std::string, T>> {
       return Ok();
     }
     if (!in.is_object()) return TypeError(in, "object", path);
-    for (const auto& [key, j] : in.items()) {
+    for (const auto& entry : in.items()) {
+      const std::string& key = entry.key();
       Path here{&path, key};
       T item{};
-      if (auto s = Codec<T>::Decode(j, item, here); !s) return s;
+      if (auto s = Codec<T>::Decode(entry.value(), item, here); !s) return s;
       out[key] = std::move(item);
     }
     return Ok();
@@ -288,7 +289,9 @@ struct Codec<T> {
     if (in.is_null()) return Ok();
     if (!in.is_object()) return TypeError(in, "object", path);
     Status status;
-    for (const auto& [key, value] : in.items()) {
+    for (const auto& entry : in.items()) {
+      const std::string& key = entry.key();
+      const Json& value = entry.value();
       bool exact = false;
       detail::ForEachField(out, [&](std::string_view field_key, auto&, unsigned) {
         if (field_key == key) exact = true;
