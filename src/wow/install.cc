@@ -1,0 +1,187 @@
+#include "wow/install.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+#include "wow/candidates.h"
+#include "wow/file_path.h"
+#include "wow/toc_version.h"
+
+namespace kv::wow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Any kind of entry counts, a dangling link included.
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Follows links, so a flavour folder linked in from elsewhere still counts.
+bool IsDir(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names of the entries of `dir`; false when it cannot be listed.
+// Entries that fail to read are skipped.
+bool ListNames(const std::string& dir, std::vector<std::string>& names) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return false;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(it->path().filename().string());
+  }
+  return true;
+}
+
+// `base`/`name` for a clean `base`.
+std::string Child(const std::string& base, std::string_view name) {
+  std::string path(base);
+  if (base != "/") path.push_back('/');
+  path.append(name.data(), name.size());
+  return path;
+}
+
+// Paths under `base` matching the pattern `levels`, where "*" is any single
+// entry name and anything else a literal name. Unreadable folders count as
+// empty, as filepath.Glob treats them.
+void Glob(const std::string& base, const std::vector<std::string_view>& levels, size_t at,
+          std::vector<std::string>& out) {
+  if (at == levels.size()) {
+    out.push_back(base);
+    return;
+  }
+  if (levels[at] != "*") {
+    const std::string next = Child(base, levels[at]);
+    if (Exists(next)) Glob(next, levels, at + 1, out);
+    return;
+  }
+  std::vector<std::string> names;
+  if (!ListNames(base, names)) return;
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) Glob(Child(base, name), levels, at + 1, out);
+}
+
+}  // namespace
+
+bool LooksLikeFlavorName(std::string_view name) {
+  return name.size() >= 3 && name.front() == '_' && name.back() == '_';
+}
+
+bool LooksLikeFlavorFolder(const std::string& dir) {
+  for (std::string_view entry : {"Interface", "WTF", "Data", ".flavor.info"}) {
+    if (Exists(dir + "/" + std::string(entry))) return true;
+  }
+  return false;
+}
+
+std::string Flavor::AddonDir() const { return JoinPath(dir, kAddonDir); }
+
+std::string Flavor::LoadedDir() const {
+  if (!Exists(JoinPath(dir, kAddonManifest)) && Exists(JoinPath(dir, kLegacyManifest))) {
+    return JoinPath(dir, kLegacyAddonDir);
+  }
+  return AddonDir();
+}
+
+std::string Flavor::InboxPath() const { return JoinPath(LoadedDir(), kInboxFile); }
+
+std::vector<CharacterFile> Flavor::CharacterFiles() const {
+  const std::string base = CleanPath(dir);
+  std::vector<std::string> paths;
+  Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kSavedVariablesFile}, 0, paths);
+  std::vector<std::string> legacy;
+  Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kLegacySavedVariablesFile}, 0,
+       legacy);
+  for (auto& path : legacy) {
+    if (!Exists(JoinPath(DirName(path), kSavedVariablesFile))) paths.push_back(std::move(path));
+  }
+  std::sort(paths.begin(), paths.end());
+
+  std::vector<CharacterFile> files;
+  files.reserve(paths.size());
+  for (auto& path : paths) {
+    const std::string character_dir = DirName(DirName(path));
+    const std::string realm_dir = DirName(character_dir);
+    CharacterFile file;
+    file.account = BaseName(DirName(realm_dir));
+    file.realm = BaseName(realm_dir);
+    file.character = BaseName(character_dir);
+    file.path = std::move(path);
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+Inspection Inspect(std::string_view path) {
+  const std::string cleaned = CleanPath(path);
+  std::string root = cleaned;
+  for (std::string current = cleaned;;) {
+    if (LooksLikeFlavorName(BaseName(current)) && LooksLikeFlavorFolder(current)) {
+      root = DirName(current);
+      break;
+    }
+    std::string parent = DirName(current);
+    if (parent == current) break;
+    current = std::move(parent);
+  }
+
+  Inspection result;
+  std::vector<std::string> names;
+  if (!ListNames(root, names)) return result;
+  result.install.root = root;
+  for (const auto& name : names) {
+    if (!LooksLikeFlavorName(name)) continue;
+    const std::string dir = JoinPath(root, name);
+    if (!IsDir(dir) || !LooksLikeFlavorFolder(dir)) continue;
+    Flavor flavor{name, dir, TocVersion(JoinPath(dir, kAddonManifest))};
+    if (flavor.addonVersion.empty()) flavor.addonVersion = TocVersion(JoinPath(dir, kLegacyManifest));
+    result.install.flavors.push_back(std::move(flavor));
+  }
+  std::sort(result.install.flavors.begin(), result.install.flavors.end(),
+            [](const Flavor& a, const Flavor& b) {
+              if (a.HasAddon() != b.HasAddon()) return a.HasAddon();
+              return a.name < b.name;
+            });
+  result.found = !result.install.flavors.empty();
+  return result;
+}
+
+std::vector<Install> Detect(const std::vector<std::string>& candidates) {
+  std::vector<Install> installs;
+  std::unordered_set<std::string> seen;
+  for (const auto& candidate : candidates) {
+    Inspection inspection = Inspect(candidate);
+    if (!inspection.found) continue;
+    if (!seen.insert(LowerAscii(CleanPath(inspection.install.root))).second) continue;
+    installs.push_back(std::move(inspection.install));
+  }
+  return installs;
+}
+
+std::vector<Install> Detect() { return Detect(CandidateRoots()); }
+
+Inspection Choose(std::string_view wow_root, const std::vector<std::string>& candidates) {
+  if (!wow_root.empty()) return Inspect(wow_root);
+  std::vector<Install> installs = Detect(candidates);
+  for (auto& install : installs) {
+    const bool any_addon = std::any_of(install.flavors.begin(), install.flavors.end(),
+                                       [](const Flavor& f) { return f.HasAddon(); });
+    if (any_addon) return {std::move(install), true};
+  }
+  if (!installs.empty()) return {std::move(installs.front()), true};
+  return {};
+}
+
+Inspection Choose(std::string_view wow_root) {
+  if (!wow_root.empty()) return Inspect(wow_root);
+  return Choose(wow_root, CandidateRoots());
+}
+
+}  // namespace kv::wow
