@@ -21,6 +21,7 @@
 #include "base/file_tree.h"
 #include "base/signal.h"
 #include "config/settings_store.h"
+#include "wow/install.h"
 
 namespace kv::app {
 
@@ -64,6 +65,16 @@ class App {
   // The dashboard state; `port` is the one the caller reached us on.
   stateView state(int port);
 
+  // The game installation, detected at most every 10 seconds while one is
+  // found and every 30 seconds while none is. Concurrent callers wait for
+  // one detection.
+  wow::Inspection Install();
+  // Forgets the detected installation, detects again and tells the
+  // dashboard.
+  void redetect();
+  // The version in the carried addon's Wayloom.toc; empty without an addon.
+  const std::string& AddonVersion() const { return addon_version_; }
+
   // The whole local API and pages behind the guard.
   kv::app::Handler Handler(int port);
 
@@ -81,6 +92,12 @@ class App {
   std::function<void()> RaiseWindow;
   std::function<void()> Restart;
   bool LANActive = false;
+  // The clock detection ages are measured with (tests move it).
+  std::function<std::chrono::steady_clock::time_point()> Now = std::chrono::steady_clock::now;
+  // Finds the installation for the settings' game folder (tests point it
+  // at temporary trees).
+  std::function<wow::Inspection(const std::string& wow_root)> Detector =
+      [](const std::string& wow_root) { return wow::Choose(wow_root); };
   // How often an idle event stream sends a keep-alive comment.
   std::chrono::milliseconds KeepAliveInterval{25000};
 
@@ -90,10 +107,16 @@ class App {
   void handleWindow(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
   void handleStatic(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
 
+  wowView WowView();
+
+  // Constant after construction.
   const std::shared_ptr<const FileTree> web_;  // the dashboard's pages
+  const std::string addon_version_;
 
   std::mutex mu_;  // the core lock: guards the members below
   std::vector<LogLine> log_;
+  wow::Inspection install_;
+  std::optional<std::chrono::steady_clock::time_point> detectedAt_;
   std::set<std::shared_ptr<Signal>> subscribers_;
 };
 

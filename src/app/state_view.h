@@ -9,6 +9,7 @@
 #include "base/json_record.h"
 #include "base/time_text.h"
 #include "config/settings.h"
+#include "wow/install.h"
 
 namespace kv::app {
 
@@ -26,10 +27,37 @@ struct phoneView {
 };
 KV_JSON_FIELDS(phoneView, json::Field("url", &phoneView::url), json::Field("active", &phoneView::active))
 
+// One flavour row of the game installation.
+struct flavorView {
+  wow::Flavor flavor;
+  int characters = 0;
+  bool canInstall = false;
+  bool needUpdate = false;
+};
+KV_JSON_FIELDS(flavorView,
+    json::Embed(&flavorView::flavor),
+    json::Field("characters", &flavorView::characters),
+    json::Field("canInstall", &flavorView::canInstall),
+    json::Field("needUpdate", &flavorView::needUpdate))
+
+// The game installation as the dashboard shows it.
+struct wowView {
+  bool found = false;
+  std::string root;
+  std::vector<flavorView> flavors;
+  std::string bundledAddon;
+};
+KV_JSON_FIELDS(wowView,
+    json::Field("found", &wowView::found),
+    json::Field("root", &wowView::root, json::kOmitEmpty),
+    json::Field("flavors", &wowView::flavors),
+    json::Field("bundledAddon", &wowView::bundledAddon))
+
 struct stateView {
   std::string version;
   config::Settings settings;
   std::vector<std::string> models;
+  wowView wow;
   std::vector<LogLine> log;
   std::optional<phoneView> phone;
 };
@@ -37,6 +65,7 @@ KV_JSON_FIELDS(stateView,
     json::Field("version", &stateView::version),
     json::Field("settings", &stateView::settings),
     json::Field("models", &stateView::models),
+    json::Field("wow", &stateView::wow),
     json::Field("log", &stateView::log),
     json::Field("phone", &stateView::phone, json::kOmitEmpty))
 
