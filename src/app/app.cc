@@ -31,6 +31,8 @@ std::string CarriedAddonVersion(const std::shared_ptr<const FileTree>& addon) {
 }
 // How long a live-update stream lets a burst of changes settle.
 constexpr std::chrono::milliseconds kSettle{100};
+// How often an idle live-update stream checks that its client is still there.
+constexpr std::chrono::milliseconds kClientCheck{250};
 
 }  // namespace
 
@@ -189,17 +191,21 @@ void App::handleEvents(const Context& ctx, const httplib::Request& req, httplib:
   const auto keep_alive = KeepAliveInterval;
   res.set_header("Cache-Control", "no-cache");
   const int port = portOf(req);
+  auto watch = std::make_shared<ClientWatch>(req);
   res.set_chunked_content_provider(
-      "text/event-stream", [this, ctx, port, keep_alive](size_t, httplib::DataSink& sink) {
+      "text/event-stream", [this, ctx, port, keep_alive, watch](size_t, httplib::DataSink& sink) {
         auto subscription = subscribe();  // unsubscribes on every way out
         auto send = [&](const std::string& text) { return sink.write(text.data(), text.size()); };
         auto send_state = [&] { return send("data: " + json::Encode(state(port)) + "\n\n"); };
         if (!send_state()) return false;
         auto next_tick = Context::Clock::now() + keep_alive;
         for (;;) {
-          const auto wake = subscription->signal().wait_for(ctx, next_tick - Context::Clock::now());
-          if (wake == Signal::Wake::kContextDone) break;
+          // Wake now and then to notice a client that went away.
+          const auto wait = std::min<Context::Clock::duration>(next_tick - Context::Clock::now(), kClientCheck);
+          const auto wake = subscription->signal().wait_for(ctx, wait);
+          if (wake == Signal::Wake::kContextDone || watch->Gone()) break;
           if (wake == Signal::Wake::kTimedOut) {
+            if (Context::Clock::now() < next_tick) continue;
             if (!send(": keep-alive\n\n")) return false;
             next_tick += keep_alive;
             continue;

@@ -134,16 +134,15 @@ TEST_F(AppServerTest, StateLeavesOutWhatIsAbsent) {
 
 TEST_F(AppServerTest, EventStreamCoalescesBurstsAndFreesItsSubscription) {
   std::atomic<int> events{0}, keep_alives{0};
-  std::atomic<bool> stop{false};
+  const Context client_ctx = Context::Background().WithCancel();
   std::thread reader([&] {
-    auto res = client_.Stream(Context::Background(),
-                              {.url = Url("/api/events"), .headers = {{"Cookie", Cookie()}}, .timeout = 20s},
-                              [&](std::string_view line) {
-                                if (line.starts_with("data: {\"version\"")) ++events;
-                                if (line == ": keep-alive") ++keep_alives;
-                                return !stop.load();
-                              });
-    EXPECT_TRUE(res.ok());
+    (void)client_.Stream(client_ctx,
+                         {.url = Url("/api/events"), .headers = {{"Cookie", Cookie()}}, .timeout = 20s},
+                         [&](std::string_view line) {
+                           if (line.starts_with("data: {\"version\"")) ++events;
+                           if (line == ": keep-alive") ++keep_alives;
+                           return true;
+                         });
   });
   for (int i = 0; i < 200 && events.load() == 0; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(events.load(), 1);  // the state at once
@@ -155,15 +154,26 @@ TEST_F(AppServerTest, EventStreamCoalescesBurstsAndFreesItsSubscription) {
   for (int i = 0; i < 100 && keep_alives.load() == 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GE(keep_alives.load(), 1);
 
-  // The client goes away; the next write ends the stream and its subscription.
-  stop = true;
-  app_->broadcast();
+  // The client goes away without anything being sent: the server notices,
+  // ends the stream and frees its subscription and worker.
+  client_ctx.Cancel();
   reader.join();
-  for (int i = 0; i < 100 && app_->SubscriberCount() > 0; ++i) {
-    app_->broadcast();
-    std::this_thread::sleep_for(20ms);
-  }
+  for (int i = 0; i < 300 && app_->SubscriberCount() > 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(app_->SubscriberCount(), 0u);
+}
+
+TEST_F(AppServerTest, AbandonedStreamsDoNotUseUpTheWorkers) {
+  // More clients than workers open a stream and leave at once, as page
+  // reloads do; every later request must still be served long before the
+  // next keep-alive write would reveal the closed connections.
+  app_->KeepAliveInterval = 25s;
+  for (int i = 0; i < 40; ++i) {
+    auto res = client_.Stream(Context::Background(),
+                              {.url = Url("/api/events"), .headers = {{"Cookie", Cookie()}}, .timeout = 5s},
+                              [](std::string_view line) { return !line.starts_with("data: "); });
+    ASSERT_TRUE(res.ok()) << i << ": " << res.error().Text();
+  }
+  EXPECT_EQ(Send({.url = Url("/api/state"), .headers = {{"Cookie", Cookie()}}, .timeout = 5s}).status, 200);
 }
 
 TEST_F(AppServerTest, ShutdownEndsOpenStreamsQuickly) {

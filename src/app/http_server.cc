@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/net.h"
+
 namespace kv::app {
 
 // httplib's server, fed a socket we bound ourselves (so that a busy port
@@ -19,6 +21,12 @@ class HttpServer::Server : public httplib::Server {
   std::condition_variable phase_changed;
   Phase phase = Phase::kIdle;  // guarded by mu
 };
+
+ClientWatch::ClientWatch(const httplib::Request& request)
+    : fd_(platform::FindConnection(request.local_addr, request.local_port, request.remote_addr,
+                                   request.remote_port)) {}
+
+bool ClientWatch::Gone() const { return fd_ >= 0 && platform::PeerHungUp(fd_); }
 
 HttpServer::HttpServer(Handler handler, ServerOptions options)
     : server_(std::make_unique<Server>()), ctx_(Context::Background().WithCancel()) {

@@ -28,6 +28,18 @@ struct ServerOptions {
   size_t max_body = (8u << 20) + (64u << 10);
 };
 
+// Tells whether the client of a request has gone away, for handlers that
+// hold a connection open (event streams): a closed connection is otherwise
+// noticed only at the next write.
+class ClientWatch {
+ public:
+  explicit ClientWatch(const httplib::Request& request);
+  bool Gone() const;
+
+ private:
+  int fd_;  // the request's connection; -1 when it could not be found
+};
+
 class HttpServer {
  public:
   HttpServer(Handler handler, ServerOptions options = {});

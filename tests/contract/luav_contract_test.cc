@@ -2,67 +2,49 @@
 // saved-variables style read to the same values Lua holds after loading them,
 // and text from Marshal loads in Lua and reads back to what was written.
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "luav/node.h"
 #include "luav/reader.h"
 #include "luav/writer.h"
+#include "support/lua_canon.h"
 #include "support/temp_dir.h"
 
 namespace kv::luav {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using testing::ReadFileBytes;
 
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) out += fmt::format("{:02x}", c);
-  return out;
-}
-
-// The same canonical text that tests/support/sv_writer.lua prints for what
-// Lua holds (numbers with %.17g, zero without its sign).
+// The canonical text that tests/support/sv_writer.lua prints for what Lua
+// holds.
 std::string Canon(Value value) {
   switch (value.kind()) {
     case Kind::kAbsent:
       return "nil";
     case Kind::kBoolean:
-      return value.boolean() ? "true" : "false";
-    case Kind::kNumber: {
-      if (value.number() == 0) return "n0";
-      char buf[64];
-      std::snprintf(buf, sizeof(buf), "%.17g", value.number());
-      return fmt::format("n{}", buf);
-    }
+      return testing::CanonBoolean(value.boolean());
+    case Kind::kNumber:
+      return testing::CanonNumber(value.number());
     case Kind::kString:
-      return fmt::format("s{}", Hex(value.string()));
+      return testing::CanonString(value.string());
     case Kind::kList: {
-      std::vector<std::string> parts;
-      for (Value item : value.items()) parts.push_back(Canon(item));
-      return fmt::format("[{}]", fmt::join(parts, ","));
+      std::vector<std::string> items;
+      for (Value item : value.items()) items.push_back(Canon(item));
+      return testing::CanonList(items);
     }
     case Kind::kMap: {
-      std::vector<std::string> parts;
+      std::vector<std::pair<std::string, std::string>> entries;
       for (const Member& m : value.members()) {
-        parts.push_back(fmt::format("{}:{}", Hex(m.key), Canon(m.value)));
+        entries.emplace_back(std::string(m.key), Canon(m.value));
       }
-      return fmt::format("{{{}}}", fmt::join(parts, ","));
+      return testing::CanonMap(std::move(entries));
     }
   }
   return "?";
@@ -72,7 +54,7 @@ std::string CanonDocument(const Document& document) {
   std::vector<std::string> lines;
   for (const Member& m : document.globals().members()) {
     if (m.value.present()) {
-      lines.push_back(fmt::format("{}={}\n", Hex(m.key), Canon(m.value)));
+      lines.push_back(fmt::format("{}={}\n", testing::HexBytes(m.key), Canon(m.value)));
     }
   }
   std::sort(lines.begin(), lines.end());
@@ -106,9 +88,9 @@ TEST_F(LuaContractTest, ReaderSeesWhatLuaHolds) {
     ASSERT_TRUE(RunLua(fmt::format("gen {} {} '{}'", seed, kCases, folder)));
     for (int n = 1; n <= kCases; ++n) {
       std::string path = fmt::format("{}/case_{}.lua", folder, n);
-      auto document = ParseFile(ReadAll(path));
+      auto document = ParseFile(ReadFileBytes(path));
       ASSERT_TRUE(document.ok()) << path << ": " << document.error().Text();
-      EXPECT_EQ(CanonDocument(*document), ReadAll(path + ".dump")) << path;
+      EXPECT_EQ(CanonDocument(*document), ReadFileBytes(path + ".dump")) << path;
     }
   }
 }
@@ -152,7 +134,9 @@ class TreeMaker {
       case 1: return static_cast<int64_t>(rng_()) - (int64_t{1} << 31);
       case 2: return std::uniform_real_distribution<double>(-1, 1)(rng_) *
                      std::pow(10.0, Pick(60) - 30);
-      default: return static_cast<int64_t>(rng_()) * static_cast<int64_t>(rng_());
+      // Multiplied unsigned: the product of two 32-bit draws may pass 2^63.
+      default: return static_cast<int64_t>(static_cast<uint64_t>(rng_()) *
+                                           static_cast<uint64_t>(rng_()));
     }
   }
   std::string Text() {
@@ -211,9 +195,9 @@ TEST_F(LuaContractTest, LuaLoadsWhatWriterWrites) {
   ASSERT_TRUE(RunLua(args));
   for (uint32_t seed = 1; seed <= kCases; ++seed) {
     std::string path = dir_.Join(fmt::format("w{}.lua", seed));
-    auto document = ParseFile(ReadAll(path));
+    auto document = ParseFile(ReadFileBytes(path));
     ASSERT_TRUE(document.ok()) << path << ": " << document.error().Text();
-    EXPECT_EQ(CanonDocument(*document), ReadAll(path + ".dump")) << path;
+    EXPECT_EQ(CanonDocument(*document), ReadFileBytes(path + ".dump")) << path;
     EXPECT_EQ(ToNode(document->Find("Inbox")), AsRead(trees[seed - 1])) << path;
   }
 }

@@ -5,6 +5,13 @@
 --   lua5.1 sv_writer.lua gen SEED COUNT DIR   writes DIR/case_<n>.lua and
 --                                             DIR/case_<n>.dump, n = 1..COUNT
 --   lua5.1 sv_writer.lua dump FILE...         writes FILE.dump for each FILE
+--   lua5.1 sv_writer.lua inbox FILE...        loads each FILE as the game loads
+--                                             an addon file, called with nil
+--                                             and a namespace table ns, and
+--                                             writes FILE.dump holding the line
+--                                             companionInbox=<value of
+--                                             ns.companionInbox>; fails if the
+--                                             file sets a global
 --
 -- Canonical dump, one line per global that holds a value, sorted by name:
 --   <hex of name>=<value>
@@ -14,7 +21,8 @@
 -- are first reduced the way the companion reads them: entries holding nil or
 -- an empty table are dropped, a table left empty is nil, keys are written as
 -- text (numbers in plain decimal with the fewest digits), and entries keyed
--- by anything but a string, number or boolean are dropped from maps.
+-- by anything but a string, number or boolean are dropped from maps. The
+-- inbox dump keeps empty tables as {}, since the addon sees them.
 
 local format, byte, char, concat = string.format, string.byte, string.char, table.concat
 
@@ -58,14 +66,17 @@ end
 
 local canon
 
-local function canon_table(t)
+local function canon_table(t, keep_empty)
   local entries = {}
   for k, v in pairs(t) do
-    local c = canon(v)
+    local c = canon(v, keep_empty)
     if c ~= nil then entries[#entries + 1] = { k, c } end
   end
   local n = #entries
-  if n == 0 then return nil end
+  if n == 0 then
+    if keep_empty then return "{}" end
+    return nil
+  end
   local is_list = true
   for _, e in ipairs(entries) do
     local k = e[1]
@@ -90,7 +101,7 @@ local function canon_table(t)
   return "{" .. concat(parts, ",") .. "}"
 end
 
-canon = function(v)
+canon = function(v, keep_empty)
   local t = type(v)
   if t == "nil" then return nil end
   if t == "boolean" then return tostring(v) end
@@ -99,7 +110,7 @@ canon = function(v)
     return "n" .. format("%.17g", v)
   end
   if t == "string" then return "s" .. hex(v) end
-  if t == "table" then return canon_table(v) end
+  if t == "table" then return canon_table(v, keep_empty) end
   error("unexpected " .. t)
 end
 
@@ -116,6 +127,19 @@ local function dump_file(path)
   table.sort(lines)
   local out = assert(io.open(path .. ".dump", "wb"))
   out:write(concat(lines, "\n"), "\n")
+  out:close()
+end
+
+local function dump_inbox(path)
+  local f = assert(loadfile(path))
+  local env = {}
+  setfenv(f, env)
+  local ns = {}
+  f(nil, ns)
+  local name = next(env)
+  if name ~= nil then error(path .. " sets the global " .. tostring(name)) end
+  local out = assert(io.open(path .. ".dump", "wb"))
+  out:write("companionInbox=", canon(ns.companionInbox, true) or "nil", "\n")
   out:close()
 end
 
@@ -304,7 +328,9 @@ if command == "gen" then
   generate(tonumber(arg[2]), tonumber(arg[3]), arg[4])
 elseif command == "dump" then
   for i = 2, #arg do dump_file(arg[i]) end
+elseif command == "inbox" then
+  for i = 2, #arg do dump_inbox(arg[i]) end
 else
-  io.stderr:write("usage: sv_writer.lua gen SEED COUNT DIR | dump FILE...\n")
+  io.stderr:write("usage: sv_writer.lua gen SEED COUNT DIR | dump FILE... | inbox FILE...\n")
   os.exit(2)
 end

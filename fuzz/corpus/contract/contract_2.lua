@@ -1,0 +1,4 @@
+KorvelSync = {
+	["contract"] = 2,
+	["seq"] = 1,
+}

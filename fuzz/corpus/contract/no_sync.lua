@@ -1,0 +1,6 @@
+KorvelCharDB = {
+	["minimap"] = {
+		["hide"] = true,
+	},
+}
+KorvelSync = nil

@@ -1,0 +1,1 @@
+KorvelSync = "\255text"

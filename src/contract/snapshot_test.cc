@@ -1,0 +1,220 @@
+#include "contract/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kv::contract {
+namespace {
+
+// A saved-variables file whose KorvelSync holds contract 1 and `body`.
+std::string SyncFile(const std::string& body) {
+  return "KorvelSync = {\n\t[\"contract\"] = 1,\n" + body + "\n}\nKorvelCharDB = { seen = true }\n";
+}
+
+TEST(ReadSnapshotTest, RefusesWithTheFixedMessages) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  } cases[] = {
+      {"other table only", "KorvelCharDB = { x = 1 }\n", "no KorvelSync in this file"},
+      {"nil", "KorvelSync = nil\n", "no KorvelSync in this file"},
+      {"empty table", "KorvelSync = {}\n", "no KorvelSync in this file"},
+      {"only empty tables inside", "KorvelSync = { quests = {} }\n", "no KorvelSync in this file"},
+      {"empty file", "", "no KorvelSync in this file"},
+      {"reader error", "KorvelSync = {\n\tseq = 1,\n", "lua data line 3: unexpected end of file"},
+      {"code", "KorvelSync = os.exit()\n", "lua data line 1: unexpected name \"os\" (only data is allowed)"},
+      {"a number", "KorvelSync = 5\n",
+       "KorvelSync is not a table: json: cannot unmarshal number into value of type object"},
+      {"a list", "KorvelSync = { 1, 2 }\n",
+       "KorvelSync is not a table: json: cannot unmarshal array into value of type object"},
+      {"fractional contract", "KorvelSync = { contract = 1.5 }\n",
+       "KorvelSync is not a table: json: cannot unmarshal number into field contract of type int"},
+      {"contract as text", "KorvelSync = { contract = '1' }\n",
+       "KorvelSync is not a table: json: cannot unmarshal string into field contract of type int"},
+      {"newer addon", "KorvelSync = { contract = 2, seq = 'not even read' }\n",
+       "addon uses companion contract 2, this app understands 1"},
+      {"no contract", "KorvelSync = { seq = 4 }\n",
+       "addon uses companion contract 0, this app understands 1"},
+      {"fractional quest level", SyncFile("quests = { { id = 1, title = 'Q', level = 12.5 } },"),
+       "KorvelSync: json: cannot unmarshal number into field quests.level of type int"},
+      {"text where a number belongs", SyncFile("character = { level = 'ten' },"),
+       "KorvelSync: json: cannot unmarshal string into field character.level of type int"},
+      {"object where a list belongs", SyncFile("problems = { bags = 'x' },"),
+       "KorvelSync: json: cannot unmarshal object into field problems of type array"},
+      {"lenient whole number given text", SyncFile("character = { money = '15g' },"),
+       "KorvelSync: json: cannot unmarshal string into field character.money of type int64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto snapshot = ReadSnapshot(c.file);
+    ASSERT_FALSE(snapshot.ok());
+    EXPECT_EQ(snapshot.error().Text(), c.want);
+    EXPECT_EQ(snapshot.error().Is(kNoSnapshot), c.want == "no KorvelSync in this file");
+  }
+}
+
+TEST(ReadSnapshotTest, ContractMismatchCarriesTheAddonsNumber) {
+  for (int got : {0, 2, 7}) {
+    auto snapshot = ReadSnapshot("KorvelSync = { contract = " + std::to_string(got) + ", seq = 1 }");
+    ASSERT_FALSE(snapshot.ok());
+    EXPECT_EQ(snapshot.error().ContractGot(), got);
+    EXPECT_FALSE(snapshot.error().Is(kNoSnapshot));
+  }
+  auto other = ReadSnapshot("KorvelSync = 5");
+  ASSERT_FALSE(other.ok());
+  EXPECT_FALSE(other.error().ContractGot().has_value());
+}
+
+// Every section once, in the game's layout, with the lenient cases inside.
+constexpr const char* kRichBody = R"(	["addon"] = "2.4.1",
+	["seq"] = 42,
+	["requestSeq"] = 41,
+	["reason"] = "ask",
+	["question"] = "Where next?",
+	["savedAt"] = 1714550000,
+	["futureKey"] = { ["deep"] = { 1, 2, 3 } },
+	["character"] = {
+		["key"] = "Thrall-Whitemane",
+		["name"] = "Thrall",
+		["level"] = 23,
+		["class"] = "SHAMAN",
+		["xp"] = 1234.5,
+		["xpMax"] = 13000,
+		["money"] = 153042,
+		["professions"] = { ["Mining"] = 75 },
+		["talents"] = {
+			["unspent"] = 1,
+			["picks"] = {
+				{ ["tree"] = 2, ["name"] = "Ancestral Knowledge", ["rank"] = 5 }, -- [1]
+				{ ["tree"] = "Enhancement", ["name"] = "Shield Spec", ["rank"] = 1 }, -- [2]
+			},
+		},
+	},
+	["mode"] = "leveling",
+	["location"] = {
+		["zone"] = "The Barrens",
+		["x"] = 0.512,
+		["world"] = { ["c"] = 1, ["x"] = -2341, ["y"] = 1789.4 },
+	},
+	["quests"] = {
+		{
+			["id"] = 870,
+			["title"] = "The Forgotten Pools",
+			["level"] = 18,
+			["xp"] = 1450.5,
+			["objectives"] = {
+				{ ["text"] = "Explore", ["have"] = 0, ["need"] = 1 }, -- [1]
+			},
+		}, -- [1]
+	},
+	["pickups"] = {},
+	["plan"] = { ["xpPerHour"] = 22000.4, ["hub"] = { ["name"] = "Crossroads", ["stay"] = true } },
+	["gear"] = {
+		{ ["slot"] = 1, ["quality"] = 0, ["stats"] = { ["STA"] = 3, ["AGI"] = 1.5 } }, -- [1]
+	},
+	["bags"] = { ["free"] = 0 },
+	["talk"] = "ignored",
+	["endgame"] = {
+		["honor"] = "rank 3",
+		["resistances"] = { ["fire"] = 15 },
+	},
+	["mountGoal"] = { ["name"] = "Riding", ["cost"] = "900g" },
+	["notable"] = {
+		{ ["id"] = "ony", ["title"] = "Onyxia", ["minLevel"] = 60 }, -- [1]
+		{ ["title"] = "no id" }, -- [2]
+	},
+	["weekLog"] = {
+		{ ["day"] = "2024-05-01", ["level"] = 0, ["minutes"] = 5 }, -- [1]
+		{ ["day"] = "2024-05-02", ["level"] = 22, ["minutes"] = 61.5 }, -- [2]
+	},
+	["seenInbox"] = 40,
+	["problems"] = {
+		"bags: bag 3 not ready", -- [1]
+	},)";
+
+TEST(ReadSnapshotTest, DecodesEverySectionWithItsLenientRules) {
+  auto read = ReadSnapshot(SyncFile(kRichBody));
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  const Snapshot& s = *read;
+  EXPECT_EQ(s.contract, 1);
+  EXPECT_EQ(s.addon, "2.4.1");
+  EXPECT_EQ(s.seq, 42);
+  EXPECT_EQ(s.requestSeq, 41);
+  EXPECT_EQ(s.reason, "ask");
+  EXPECT_EQ(s.savedAt, 1714550000);
+  EXPECT_EQ(s.character.key, "Thrall-Whitemane");
+  EXPECT_EQ(s.character.class_, "SHAMAN");
+  EXPECT_EQ(s.character.xp, 1235);  // 1234.5 rounds half away from zero
+  EXPECT_EQ(s.character.money, 153042);
+  EXPECT_EQ(s.character.professions.at("Mining"), 75);
+  ASSERT_TRUE(s.character.talents.has_value());
+  ASSERT_EQ(s.character.talents->picks.size(), 2u);
+  EXPECT_EQ(s.character.talents->picks[0].tree.value, "2");
+  EXPECT_EQ(s.character.talents->picks[1].tree.value, "Enhancement");
+  ASSERT_TRUE(s.location.world.has_value());
+  EXPECT_EQ(s.location.world->y, 1789.4);
+  ASSERT_EQ(s.quests.size(), 1u);
+  EXPECT_EQ(s.quests[0].xp, 1451);
+  EXPECT_EQ(s.quests[0].objectives.at(0).need, 1);
+  EXPECT_TRUE(s.pickups.empty());  // an empty Lua table is no value at all
+  EXPECT_EQ(s.plan.xpPerHour, 22000);
+  ASSERT_TRUE(s.plan.hub.has_value());
+  EXPECT_TRUE(s.plan.hub->stay);
+  ASSERT_EQ(s.gear.size(), 1u);
+  EXPECT_EQ(s.gear[0].quality, 0);  // a present 0, not absent
+  EXPECT_EQ(s.gear[0].stats.at("AGI"), 1.5);
+  ASSERT_TRUE(s.bags.has_value());
+  EXPECT_EQ(s.bags->free, 0);
+  ASSERT_TRUE(s.endgame.has_value());
+  EXPECT_FALSE(s.endgame->honor.has_value());
+  ASSERT_TRUE(s.endgame->resistances.has_value());
+  EXPECT_EQ(s.endgame->resistances->fire, 15);
+  ASSERT_TRUE(s.mountGoal.has_value());  // present, but every field empty
+  EXPECT_EQ(s.mountGoal->name, "");
+  ASSERT_EQ(s.notable.size(), 1u);
+  EXPECT_EQ(s.notable[0].id, "ony");
+  ASSERT_EQ(s.weekLog.size(), 1u);
+  EXPECT_EQ(s.weekLog[0].level, 22);
+  EXPECT_EQ(s.seenInbox, 40);
+  EXPECT_EQ(s.problems, std::vector<std::string>{"bags: bag 3 not ready"});
+  EXPECT_FALSE(s.auction.has_value());
+  EXPECT_FALSE(s.sinceSave.has_value());
+}
+
+TEST(ReadSnapshotTest, KeysMatchWithoutRegardToCase) {
+  auto read = ReadSnapshot("KorvelSync = { CONTRACT = 1, RequestSeq = 9, character = { NAME = 'x' } }");
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  EXPECT_EQ(read->requestSeq, 9);
+  EXPECT_EQ(read->character.name, "x");
+}
+
+TEST(SnapshotJsonTest, DashboardJsonLeavesOutEmptyFields) {
+  auto read = ReadSnapshot("KorvelSync = { contract = 1 }");
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  EXPECT_EQ(json::Encode(*read),
+            R"({"contract":1,"seq":0,"requestSeq":0,"reason":"","savedAt":0,)"
+            R"("character":{"key":"","name":"","level":0,"xp":0,"xpMax":0,"money":0},)"
+            R"("location":{},"plan":{}})");
+}
+
+TEST(SnapshotJsonTest, DashboardJsonReadsBackTheSame) {
+  auto read = ReadSnapshot(SyncFile(kRichBody));
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  const std::string first = json::Encode(*read);
+  // Spot checks of what the dashboard sees.
+  EXPECT_NE(first.find(R"("gear":[{"slot":1,"quality":0,"stats":{"AGI":1.5,"STA":3}}])"),
+            std::string::npos) << first;
+  EXPECT_NE(first.find(R"("bags":{"free":0})"), std::string::npos) << first;
+  EXPECT_NE(first.find(R"("mountGoal":{"name":"","level":0,"cost":0,"money":0,"short":0,)"
+                       R"("percent":0,"levelsLeft":0,"status":""})"),
+            std::string::npos) << first;
+  EXPECT_EQ(first.find("futureKey"), std::string::npos);
+  Snapshot again;
+  ASSERT_TRUE(json::Decode(first, again).ok());
+  EXPECT_EQ(json::Encode(again), first);
+}
+
+}  // namespace
+}  // namespace kv::contract
