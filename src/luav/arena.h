@@ -42,7 +42,13 @@ class Arena {
   char* limit_ = nullptr;
   size_t next_block_size_ = 16 * 1024;
   size_t usage_ = 0;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  // Frees a block from the system's large pages or from the heap.
+  struct BlockFree {
+    size_t size = 0;  // non-zero for large-page blocks
+    void operator()(char* block) const;
+  };
+  char* NewBlock(size_t size);
+  std::vector<std::unique_ptr<char[], BlockFree>> blocks_;
 };
 
 }  // namespace kv::luav
