@@ -144,6 +144,14 @@ TEST_F(StartupTest, BadSettingsAndBadCommandLines) {
   EXPECT_EQ(run->Stderr().rfind("settings file is damaged: ", 0), 0u) << run->Stderr();
   EXPECT_EQ(*ReadWholeFile(dir_.Join("settings/settings.json")), damaged);
 
+  // A settings file that cannot be read at all.
+  std::filesystem::remove(dir_.Join("settings/settings.json"));
+  std::filesystem::create_directories(dir_.Join("settings/settings.json"));
+  auto unreadable = Start(Settings());
+  EXPECT_EQ(unreadable->Wait(10s), 1);
+  EXPECT_EQ(unreadable->Stderr(), "read " + dir_.Join("settings/settings.json") + ": is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("settings/settings.json")));
+
   auto bad = Start({"-bogus"});
   EXPECT_EQ(bad->Wait(10s), 2);
   EXPECT_NE(bad->Stderr().find("flag provided but not defined: -bogus\nUsage of korvel-companion:"),
