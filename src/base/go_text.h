@@ -33,4 +33,7 @@ void append_rune(std::string& out, char32_t rune);
 // numbers, punctuation, symbols and the ASCII space.
 bool is_print(char32_t rune);
 
+// `text` with A-Z turned into a-z; other bytes unchanged.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace kv

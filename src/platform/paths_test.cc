@@ -3,36 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <optional>
-#include <string>
+#include "support/scoped_env.h"
 
 namespace kv::platform {
 namespace {
 
-// Restores an environment variable when the test ends.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = getenv(name)) old_ = v;
-  }
-  ~EnvGuard() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(PathsTest, XdgFoldersAndFallbacks) {
-  EnvGuard home("HOME"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME");
-  setenv("HOME", "/home/thrall", 1);
-  setenv("XDG_CONFIG_HOME", "/cfg", 1);
-  unsetenv("XDG_DATA_HOME");
+  testing::ScopedEnv home("HOME", "/home/thrall"), config("XDG_CONFIG_HOME", "/cfg"),
+      data("XDG_DATA_HOME", nullptr);
   EXPECT_EQ(*UserConfigDir(), "/cfg");
   EXPECT_EQ(*UserDataDir(), "/home/thrall/.local/share");
   setenv("XDG_CONFIG_HOME", "relative/path", 1);  // ignored: not absolute

@@ -1,0 +1,69 @@
+#include "support/fake_anthropic.h"
+
+namespace kv::testing {
+
+using json::Json;
+
+FakeAnthropic::FakeAnthropic() {
+  SetDefault(Scripted{200, Message("{}")});
+  Route("POST", R"(.*/v1/messages)");
+  Route("GET", R"(.*/v1/models/.+)");
+  Start();
+}
+
+std::string FakeAnthropic::MessageWithBlocks(const Json& blocks, const std::string& stop_reason) {
+  Json message = {
+      {"id", "msg_01XFDUDYJgAACzvnptvVoYEL"},
+      {"type", "message"},
+      {"role", "assistant"},
+      {"model", "claude-haiku-5-5-20260101"},
+      {"content", blocks},
+      {"stop_reason", stop_reason},
+      {"stop_sequence", nullptr},
+      {"stop_details", nullptr},
+      {"usage",
+       {{"input_tokens", 2095},
+        {"output_tokens", 503},
+        {"cache_creation_input_tokens", 0},
+        {"cache_read_input_tokens", 0},
+        {"service_tier", "standard"}}}};
+  if (stop_reason == "refusal") {
+    message["stop_details"] = {{"type", "refusal"}, {"category", nullptr}, {"explanation", nullptr}};
+  }
+  return message.dump();
+}
+
+std::string FakeAnthropic::Message(const std::string& text, const std::string& stop_reason) {
+  return MessageWithBlocks(Json::array({{{"type", "text"}, {"text", text}}}), stop_reason);
+}
+
+std::string FakeAnthropic::Model(const std::string& id) {
+  return Json{{"type", "model"},
+              {"id", id},
+              {"display_name", "Claude"},
+              {"created_at", "2026-01-01T00:00:00Z"}}
+      .dump();
+}
+
+Scripted FakeAnthropic::Error(int status, const std::string& message) {
+  std::string type = "api_error";
+  switch (status) {
+    case 400: type = "invalid_request_error"; break;
+    case 401: type = "authentication_error"; break;
+    case 402: type = "billing_error"; break;
+    case 403: type = "permission_error"; break;
+    case 404: type = "not_found_error"; break;
+    case 409: type = "conflict_error"; break;
+    case 413: type = "request_too_large"; break;
+    case 429: type = "rate_limit_error"; break;
+    case 504: type = "timeout_error"; break;
+    case 529: type = "overloaded_error"; break;
+    default: break;
+  }
+  Json body = {{"type", "error"},
+               {"error", {{"type", type}, {"message", message}}},
+               {"request_id", "req_011CSHoEeqs5C35K2UUqR7Fy"}};
+  return Scripted{status, body.dump()};
+}
+
+}  // namespace kv::testing

@@ -1,0 +1,31 @@
+// FakeOpenAI: an OpenAI-style chat-completions API on 127.0.0.1 (OpenAI,
+// Mistral, the hosted coach's route) that records each request and answers
+// from a script, with bodies in the vendors' real shapes, Mistral's content
+// pieces and error bodies included. Served at the root and under any prefix.
+#pragma once
+
+#include <string>
+
+#include "support/scripted_server.h"
+
+namespace kv::testing {
+
+class FakeOpenAI : public ScriptedServer {
+ public:
+  // Serves POST .../chat/completions and GET .../models; by default every
+  // request gets a completion with the content "{}".
+  FakeOpenAI();
+
+  // A completion whose first choice has `content` (a string, a list of
+  // pieces or null), `finish_reason` and `refusal`.
+  static std::string Completion(const json::Json& content, const std::string& finish_reason = "stop",
+                                const json::Json& refusal = nullptr);
+  static std::string Models();
+  // OpenAI's error body: {"error": {message, type, param, code}}.
+  static Scripted Error(int status, const std::string& message, const std::string& type,
+                        const json::Json& code = nullptr);
+  // Mistral's error body: {object: "error", message, type, param, code}.
+  static Scripted MistralError(int status, const json::Json& message, const std::string& type);
+};
+
+}  // namespace kv::testing

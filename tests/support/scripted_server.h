@@ -1,0 +1,81 @@
+// ScriptedServer: a LocalServer that records every request it gets and
+// answers from a script (status, body, headers, a delay), in order, falling
+// back to a default answer. The AI vendor fakes build on it. Safe to script
+// and inspect from the test thread while the server runs.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_record.h"
+#include "support/local_server.h"
+
+namespace kv::testing {
+
+// One scripted answer.
+struct Scripted {
+  int status = 200;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::chrono::milliseconds delay{0};  // before answering
+  std::string content_type = "application/json";
+};
+
+// One request as the server saw it.
+struct Recorded {
+  std::string method;
+  std::string path;    // without the query
+  std::string target;  // with the query
+  std::string body;
+  httplib::Headers headers;
+
+  // The header's value, or "" when absent (names compared without case).
+  std::string Header(const std::string& name) const;
+  bool HasHeader(const std::string& name) const;
+  // The body parsed as JSON (null when it is not JSON).
+  json::Json Json() const;
+};
+
+class ScriptedServer {
+ public:
+  ScriptedServer();
+  virtual ~ScriptedServer();
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+  // Answers the next request with `reply`; answers queue up in order.
+  void Enqueue(Scripted reply);
+  // The answer once the queue is empty.
+  void SetDefault(Scripted reply);
+
+  std::vector<Recorded> Requests() const;
+  size_t RequestCount() const;
+  Recorded LastRequest() const;
+
+  std::string url(const std::string& path = "") const { return server_.url(path); }
+
+ protected:
+  // Routes requests whose path matches `pattern` (an httplib regex) to the
+  // script; register every route, then Start.
+  void Route(const std::string& method, const std::string& pattern);
+  void Start() { server_.Start(); }
+
+ private:
+  void Answer(const httplib::Request& request, httplib::Response& response);
+
+  mutable std::mutex mu_;
+  std::condition_variable wake_;  // ends delays when the server goes away
+  bool stopping_ = false;         // guarded by mu_
+  std::deque<Scripted> script_;   // guarded by mu_
+  Scripted default_;              // guarded by mu_
+  std::vector<Recorded> requests_;  // guarded by mu_
+  // Last, so it stops (and joins its handlers) before the members above go.
+  LocalServer server_;
+};
+
+}  // namespace kv::testing
