@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "advisor/selection.h"
 #include "app/app.h"
 #include "app/http_server.h"
 #include "base/http_client.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   auto store = kv::config::Store::Load(std::string(folder) + "/settings",
                                        kv::secret::Sealer(std::string(folder) + "/seal.key"));
   if (!store) return 1;
-  auto app = kv::app::App::New("bench", store->get(), nullptr);
+  auto app = kv::app::App::New("bench", store->get(), nullptr, kv::advisor::ClaudeFactory);
   auto fd = kv::platform::ListenTCP("127.0.0.1", 0);
   sockaddr_in addr{};
   socklen_t len = sizeof addr;

@@ -19,7 +19,7 @@ for dir in src/*/; do
   while IFS= read -r line; do
     file=${line%%:*}
     target=$(sed -E 's/.*#include "([a-z_0-9]+)\/.*/\1/' <<<"$line")
-    [[ "$target" == "support" && "$file" == *_test.cc ]] && continue
+    [[ "$target" == "support" && ( "$file" == *_test.cc || "$file" == *_test_fixture.h ) ]] && continue
     if [[ "${allowed[$module]}" != *" $target "* ]]; then
       echo "$file includes $target/, which $module may not use"
       status=1

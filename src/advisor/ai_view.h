@@ -43,6 +43,9 @@ KV_JSON_FIELDS(aiView,
     json::Field("providers", &aiView::providers),
     json::Field("coach", &aiView::coach))
 
+// The Claude models offered for an Anthropic key, in the dashboard's order.
+extern const std::vector<std::string> kClaudeModels;
+
 // The vendors' API-key prefixes, as the key form checks them.
 inline constexpr std::string_view kAnthropicKeyPrefix = "sk-ant-";
 inline constexpr std::string_view kOpenAIKeyPrefix = "sk-";

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "advisor/provider.h"
 #include "app/http_server.h"
 #include "app/router.h"
 #include "app/state_view.h"
@@ -21,12 +22,13 @@
 #include "base/file_tree.h"
 #include "base/signal.h"
 #include "config/settings_store.h"
+#include "engine/engine.h"
 #include "wow/install.h"
 
 namespace kv::app {
 
-// The Claude models the dashboard offers, in order.
-extern const std::vector<std::string> ClaudeModels;
+// The Claude models the dashboard offers, in order (the advisor's list).
+extern const std::vector<std::string>& ClaudeModels;
 
 class App {
  public:
@@ -44,11 +46,14 @@ class App {
     std::shared_ptr<Signal> signal_;
   };
 
-  App(std::string version, config::Store* store, std::shared_ptr<const FileTree> addon);
+  App(std::string version, config::Store* store, std::shared_ptr<const FileTree> addon,
+      advisor::ProviderFactory new_provider);
   static std::unique_ptr<App> New(std::string version, config::Store* store,
-                                  std::shared_ptr<const FileTree> addon);
+                                  std::shared_ptr<const FileTree> addon,
+                                  advisor::ProviderFactory new_provider);
 
-  // Runs the background work until `ctx` ends.
+  // Forwards the engine's changes to the dashboard, then runs the engine
+  // until `ctx` ends; returns once its advice requests have finished.
   void Run(const Context& ctx);
 
   // Appends a line to the activity log, prints it with the time of day, and
@@ -75,6 +80,12 @@ class App {
   // The version in the carried addon's Wayloom.toc; empty without an addon.
   const std::string& AddonVersion() const { return addon_version_; }
 
+  // The AI provider for the current settings, built by newProvider and kept
+  // until the provider, its key, a model, the speed or the account's model
+  // changes. Fails with keyFor's sentence when the chosen provider has no
+  // key; then the cached provider stays as it was.
+  Result<std::shared_ptr<advisor::Provider>> Provider();
+
   // The whole local API and pages behind the guard.
   kv::app::Handler Handler(int port);
 
@@ -82,8 +93,14 @@ class App {
   const std::string Version;
   config::Store* const Config;
   const std::shared_ptr<const FileTree> Addon;
+  // Builds a provider from a key and the settings (advisor::ClaudeFactory;
+  // tests hand in their own). Runs under mu_, so it must do no network work.
+  const advisor::ProviderFactory newProvider;
   // The running program's file, found once at start.
   const std::string SelfPath;
+  // The characters: saves, chat log and advice. Built last in New, since its
+  // options call back into the core.
+  std::unique_ptr<engine::Engine> Engine;
 
   // Open live-update streams.
   size_t SubscriberCount();
@@ -106,8 +123,10 @@ class App {
   void handleEvents(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
   void handleWindow(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
   void handleStatic(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
+  void handleAPIKey(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
 
   wowView WowView();
+  keyView KeyView(const config::Settings& settings);
 
   // Constant after construction.
   const std::shared_ptr<const FileTree> web_;  // the dashboard's pages
@@ -118,6 +137,10 @@ class App {
   wow::Inspection install_;
   std::optional<std::chrono::steady_clock::time_point> detectedAt_;
   std::set<std::shared_ptr<Signal>> subscribers_;
+  std::shared_ptr<advisor::Provider> provider_;  // the cached provider, or none
+  std::string providerKey_;  // what provider_ was built for
+  // The open coach conversations by character go here; they end whenever
+  // Provider() builds a new provider.
 };
 
 }  // namespace kv::app

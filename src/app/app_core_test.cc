@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "advisor/selection.h"
 #include "app/app.h"
 #include "platform/net.h"
 #include "support/temp_dir.h"
@@ -20,7 +21,7 @@ class AppCoreTest : public ::testing::Test {
   }
 
   std::unique_ptr<App> MakeApp(std::shared_ptr<const FileTree> addon = nullptr) {
-    auto app = App::New("1.0.0", store_.get(), std::move(addon));
+    auto app = App::New("1.0.0", store_.get(), std::move(addon), advisor::ClaudeFactory);
     app->Now = [this] { return now_; };
     app->Detector = [this](const std::string& root) {
       ++detections_;
@@ -86,7 +87,7 @@ TEST_F(AppCoreTest, WowViewComparesTheCarriedAddon) {
 TEST_F(AppCoreTest, StateWithoutAGameOrAddon) {
   auto app = MakeApp();
   const std::string text = json::Encode(app->state(47317));
-  EXPECT_NE(text.find(R"("wow":{"found":false,"flavors":[],"bundledAddon":""},"log":[])"), std::string::npos)
+  EXPECT_NE(text.find(R"("wow":{"found":false,"flavors":[],"bundledAddon":""},"characters":[],"log":[])"), std::string::npos)
       << text;
 }
 

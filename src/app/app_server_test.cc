@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "advisor/selection.h"
 #include "app/app.h"
 #include "app/guard.h"
 #include "app/respond.h"
@@ -22,7 +23,7 @@ class AppServerTest : public ::testing::Test {
     auto store = config::Store::Load(dir_.Join("settings"), secret::Sealer(dir_.Join("seal.key")));
     ASSERT_TRUE(store.ok());
     store_ = std::move(*store);
-    app_ = App::New("0.1.0-test", store_.get(), nullptr);
+    app_ = App::New("0.1.0-test", store_.get(), nullptr, advisor::ClaudeFactory);
     app_->KeepAliveInterval = 300ms;
     StartServer([this](int port) { return app_->Handler(port); });
   }

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "advisor/ai_view.h"
 #include "base/json_record.h"
 #include "base/time_text.h"
 #include "config/settings.h"
+#include "engine/character.h"
 #include "wow/install.h"
 
 namespace kv::app {
@@ -53,11 +55,27 @@ KV_JSON_FIELDS(wowView,
     json::Field("flavors", &wowView::flavors),
     json::Field("bundledAddon", &wowView::bundledAddon))
 
+// Whether the chosen AI provider is ready.
+struct keyView {
+  bool set = false;      // the coach: signed in; else a key is available
+  std::string mask;      // the key masked; never for the coach
+  bool fromEnv = false;  // the provider's key variable is set
+  std::string error;     // why the stored key could not be read
+};
+KV_JSON_FIELDS(keyView,
+    json::Field("set", &keyView::set),
+    json::Field("mask", &keyView::mask, json::kOmitEmpty),
+    json::Field("fromEnv", &keyView::fromEnv),
+    json::Field("error", &keyView::error, json::kOmitEmpty))
+
 struct stateView {
   std::string version;
   config::Settings settings;
   std::vector<std::string> models;
+  keyView key;
+  advisor::aiView ai;
   wowView wow;
+  std::vector<engine::Character> characters;  // newest save first
   std::vector<LogLine> log;
   std::optional<phoneView> phone;
 };
@@ -65,7 +83,10 @@ KV_JSON_FIELDS(stateView,
     json::Field("version", &stateView::version),
     json::Field("settings", &stateView::settings),
     json::Field("models", &stateView::models),
+    json::Field("key", &stateView::key),
+    json::Field("ai", &stateView::ai),
     json::Field("wow", &stateView::wow),
+    json::Field("characters", &stateView::characters),
     json::Field("log", &stateView::log),
     json::Field("phone", &stateView::phone, json::kOmitEmpty))
 

@@ -79,11 +79,13 @@ bool Error::Is(const Sentinel& sentinel) const {
   return false;
 }
 
-bool Error::IsUser() const {
+bool Error::IsUser() const { return FindUser() != nullptr; }
+
+const Error* Error::FindUser() const {
   for (const Error* e = this; e != nullptr; e = e->Cause()) {
-    if (e->node_->kind == Kind::kUser) return true;
+    if (e->node_->kind == Kind::kUser) return e;
   }
-  return false;
+  return nullptr;
 }
 
 std::optional<int64_t> Error::ContractGot() const {

@@ -41,6 +41,9 @@ class Error {
   // True when this error or any error it wraps is `sentinel`.
   bool Is(const Sentinel& sentinel) const;
   bool IsUser() const;
+  // The nearest user error in the chain (this one included), or nullptr: its
+  // Text() is the sentence and its Cause() the technical reason.
+  const Error* FindUser() const;
   // The contract number of the nearest contract error in the chain.
   std::optional<int64_t> ContractGot() const;
   // The wrapped error, or nullptr.

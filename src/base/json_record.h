@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -185,6 +186,30 @@ struct Codec<std::optional<T>> {
     return Ok();
   }
   static bool Empty(const std::optional<T>& v) { return !v.has_value(); }
+};
+
+// A shared record that is replaced, never edited: written like the record,
+// absent when null.
+template <class T>
+struct Codec<std::shared_ptr<const T>> {
+  static void Encode(const std::shared_ptr<const T>& v, Json& out) {
+    if (v) {
+      Codec<T>::Encode(*v, out);
+    } else {
+      out = nullptr;
+    }
+  }
+  static Status Decode(const Json& in, std::shared_ptr<const T>& out, const Path& path) {
+    if (in.is_null()) {
+      out.reset();
+      return Ok();
+    }
+    auto value = std::make_shared<T>();
+    if (auto s = Codec<T>::Decode(in, *value, path); !s) return s;
+    out = std::move(value);
+    return Ok();
+  }
+  static bool Empty(const std::shared_ptr<const T>& v) { return v == nullptr; }
 };
 
 template <class T>

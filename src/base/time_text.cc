@@ -62,6 +62,18 @@ std::string FormatClock(SystemTime time) {
   return fmt::format("{:02}:{:02}:{:02}", p.tm.tm_hour, p.tm.tm_min, p.tm.tm_sec);
 }
 
+std::string FormatDateMinute(SystemTime time) {
+  const Parts p = Split(time, Zone::kLocal);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", p.tm.tm_year + 1900, p.tm.tm_mon + 1,
+                     p.tm.tm_mday, p.tm.tm_hour, p.tm.tm_min);
+}
+
+std::string FormatLogStamp(SystemTime time) {
+  const Parts p = Split(time, Zone::kLocal);
+  return fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", p.tm.tm_year + 1900, p.tm.tm_mon + 1,
+                     p.tm.tm_mday, p.tm.tm_hour, p.tm.tm_min, p.tm.tm_sec);
+}
+
 Result<SystemTime> ParseRFC3339(std::string_view s) {
   const auto bad = [&] { return Error(fmt::format("parsing time \"{}\": not RFC 3339", s)); };
   auto digits = [&](size_t pos, size_t n, int& out) {

@@ -23,6 +23,10 @@ Result<SystemTime> ParseRFC3339(std::string_view text);
 
 // "HH:MM:SS" of the local time of day.
 std::string FormatClock(SystemTime time);
+// "2026-03-14 09:05" in local time.
+std::string FormatDateMinute(SystemTime time);
+// "2026/03/14 09:05:07" in local time, as the standard logger stamps lines.
+std::string FormatLogStamp(SystemTime time);
 
 // A time stamp field of a record: written as RFC 3339 text.
 struct Timestamp {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "advisor/selection.h"
 #include "app/app.h"
 #include "app/guard.h"
 #include "base/http_client.h"
@@ -135,7 +136,7 @@ int Run(const Options& options) {
   // 8-11. The application core.
   auto addon = EmbeddedTree(EmbeddedFiles_addon())->Sub("addon/Wayloom");
   if (addon && !addon->HasFile("Wayloom.toc")) addon = nullptr;
-  auto core = app::App::New(KV_VERSION, store.get(), std::move(addon));
+  auto core = app::App::New(KV_VERSION, store.get(), std::move(addon), advisor::ClaudeFactory);
   core->LANActive = lan;
   const std::string self = core->SelfPath;
   core->Restart = [self, dir] { RestartProcess(self, dir); };

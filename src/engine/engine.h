@@ -1,0 +1,147 @@
+// Engine: the companion's model of the player's characters. Once a second it
+// looks at every character's saved-variables file, reads a new snapshot when
+// the game wrote one, keeps each character's save history, follows the chat
+// log for progress since the last save, and decides when to ask the AI for
+// advice and writes it back for the addon. One per process; every method is
+// safe from any thread. Lock order: the engine's lock may be held while the
+// options are called (they may take the application core's lock), never the
+// other way round.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "advisor/provider.h"
+#include "base/context.h"
+#include "base/result.h"
+#include "base/signal.h"
+#include "base/task_group.h"
+#include "base/time_text.h"
+#include "chatlog/tail.h"
+#include "engine/character.h"
+#include "platform/file_status.h"
+#include "report/report.h"
+#include "session/history.h"
+#include "session/summary.h"
+#include "wow/install.h"
+
+namespace kv::engine {
+
+// How often Run scans.
+inline constexpr std::chrono::seconds kScanInterval{1};
+// A changed file is read only once its modification time is this old.
+inline constexpr std::chrono::milliseconds kSettleTime{300};
+// The advice latency estimate of a new character, in seconds.
+inline constexpr int kNewLatency = 12;
+// A request is answered only when its save is younger than this.
+inline constexpr int64_t kRequestMaxAgeSeconds = 900;
+// Automatic advice is asked at most once in this many seconds.
+inline constexpr int64_t kAutoIntervalSeconds = 300;
+// One advice request may take this long.
+inline constexpr std::chrono::seconds kAdviceTimeout{120};
+
+using ProviderSource = std::function<Result<std::shared_ptr<advisor::Provider>>()>;
+
+struct Options {
+  // The current installation (cached detection).
+  std::function<wow::Inspection()> install;
+  // The AI provider for the current settings, or why there is none (a text
+  // for the player).
+  ProviderSource provider;
+  // The autoAdvice setting, read each time it matters.
+  std::function<bool()> autoAdvice;
+  // state.json; empty keeps nothing across restarts.
+  std::string statePath;
+  std::string version;
+  // One finished activity-log line; empty prints to standard error.
+  std::function<void(std::string)> logf;
+  // The clock (tests move it).
+  std::function<SystemTime()> now = [] { return std::chrono::system_clock::now(); };
+  // Day boundaries for the chat log and the weekly report.
+  Zone zone = Zone::kLocal;
+  std::chrono::milliseconds adviceTimeout = kAdviceTimeout;
+};
+
+class Engine {
+ public:
+  // Builds the engine and loads state.json.
+  explicit Engine(Options options);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  // Scans at once and then every second until `ctx` ends; returns when every
+  // advice request has finished too.
+  void Run(const Context& ctx);
+  // One pass over every character file and chat log.
+  void Scan(const Context& ctx);
+
+  // Every character with a snapshot or advice, newest save first.
+  std::vector<Character> Characters();
+  // The character's save history; empty when unknown.
+  std::vector<session::Point> History(const std::string& key);
+  // The last snapshot with the chat log's progress laid over it; null when
+  // the character is unknown or has no snapshot yet.
+  std::shared_ptr<const contract::Snapshot> CurrentSnapshot(const std::string& key);
+  // The current snapshot and the play session it ends.
+  std::pair<std::shared_ptr<const contract::Snapshot>, session::Summary> Session(
+      const std::string& key);
+  // The weekly report card; false when the character has no snapshot.
+  std::pair<report::Report, bool> Weekly(const std::string& key);
+
+  // Notified whenever anything the dashboard shows changed; pending
+  // notifications fold into one.
+  Signal& Changed() { return changed_; }
+  // Waits until no advice request is running.
+  void Wait();
+
+  // Advice on demand for the dashboard. `ctx` must outlive the HTTP request.
+  Status Refresh(const Context& ctx, const std::string& key);
+  // Sends a chat answer to the game with the character's inbox.
+  Status Pin(const std::string& key, const std::string& question, const std::string& answer);
+
+ private:
+  struct State;  // one character, guarded by mu_
+
+  void CheckFile(const Context& ctx, const wow::Flavor& flavor, const wow::CharacterFile& file);
+  void FollowChatLog(const wow::Flavor& flavor);
+
+  // The advice cycle; all called with mu_ held.
+  std::string shouldAdvise(State& state);
+  void startAdvise(const Context& ctx, State& state, const std::string& reason);
+  void finish(State& state, const std::shared_ptr<const contract::Snapshot>& snapshot,
+              std::optional<contract::Inbox> inbox, std::optional<Error> error, int64_t seconds);
+  Status writeInbox(const std::string& flavorDir);
+
+  State* FindLocked(const std::string& key);
+  std::shared_ptr<const contract::Snapshot> CurrentLocked(const State& state) const;
+  void SaveStateLocked();
+  void LoadState();
+  void signalChange() { changed_.notify(); }
+  void Log(std::string text);
+  int64_t NowSeconds() const;
+
+  // Constant after construction.
+  const Options options_;
+
+  Signal changed_;
+
+  std::mutex mu_;  // guards the members below and every State
+  std::map<std::string, std::unique_ptr<State>> characters_;
+  std::map<std::string, std::string> byPath_;  // saved-variables file -> key
+  // Files of no known character whose last read failed, as they were then.
+  std::map<std::string, platform::FileStatus> failedFiles_;
+  std::map<std::string, std::unique_ptr<chatlog::Tail>> tails_;  // by flavour folder
+
+  // Running advice requests; last, so that they end before the rest goes.
+  TaskGroup advice_;
+};
+
+}  // namespace kv::engine
