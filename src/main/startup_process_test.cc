@@ -13,6 +13,7 @@
 #include "base/http_client.h"
 #include "platform/net.h"
 #include "support/child_process.h"
+#include "support/local_server.h"
 #include "support/temp_dir.h"
 
 namespace kv {
@@ -20,15 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
-
-int FreePort() {
-  auto fd = platform::ListenTCP("127.0.0.1", 0);
-  sockaddr_in addr{};
-  socklen_t len = sizeof addr;
-  getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(*fd);
-  return ntohs(addr.sin_port);
-}
+using testing::FreePort;
 
 class StartupTest : public ::testing::Test {
  protected:

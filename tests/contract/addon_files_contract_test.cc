@@ -24,35 +24,6 @@ namespace {
 
 using testing::ReadFileBytes;
 
-// The canonical text of the Lua value a JSON value stands for, as
-// sv_writer.lua prints it (empty tables kept as {}).
-std::string Canon(const json::Json& value) {
-  switch (value.type()) {
-    case json::Json::value_t::boolean:
-      return testing::CanonBoolean(value.get<bool>());
-    case json::Json::value_t::number_integer:
-    case json::Json::value_t::number_unsigned:
-    case json::Json::value_t::number_float:
-      return testing::CanonNumber(value.get<double>());
-    case json::Json::value_t::string:
-      return testing::CanonString(value.get_ref<const std::string&>());
-    case json::Json::value_t::array: {
-      std::vector<std::string> items;
-      for (const json::Json& item : value) items.push_back(Canon(item));
-      return testing::CanonList(items);
-    }
-    case json::Json::value_t::object: {
-      std::vector<std::pair<std::string, std::string>> entries;
-      for (const auto& entry : value.items()) {
-        if (!entry.value().is_null()) entries.emplace_back(entry.key(), Canon(entry.value()));
-      }
-      return testing::CanonMap(std::move(entries));
-    }
-    default:
-      return "nil";
-  }
-}
-
 json::Json ParseJson(std::string_view text) {
   auto parsed = json::Parse(text);
   EXPECT_TRUE(parsed.ok()) << text;
@@ -145,7 +116,7 @@ TEST_F(AddonFilesTest, InboxFilesHoldWhatWeMeant) {
   }
   std::vector<std::string> dumps = LoadInLua(files);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(dumps[i], "companionInbox=" + Canon(ParseJson(cases[i].want)) + "\n")
+    EXPECT_EQ(dumps[i], "companionInbox=" + testing::CanonJson(ParseJson(cases[i].want)) + "\n")
         << cases[i].name;
   }
 }
@@ -200,7 +171,7 @@ TEST_F(AddonFilesTest, SanitizedInboxesLoadAsTheirJson) {
   }
   std::vector<std::string> dumps = LoadInLua(files);
   for (size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(dumps[i], "companionInbox=" + Canon(meant[i]) + "\n") << files[i];
+    EXPECT_EQ(dumps[i], "companionInbox=" + testing::CanonJson(meant[i]) + "\n") << files[i];
   }
 }
 
@@ -214,7 +185,8 @@ TEST_F(AddonFilesTest, GameStyleSnapshotReads) {
   auto document = luav::ParseFile(bytes);
   ASSERT_TRUE(document.ok()) << document.error().Text();
   const std::string line =
-      testing::HexBytes("KorvelSync") + "=" + Canon(LuaToJson(document->Find("KorvelSync"))) + "\n";
+      testing::HexBytes("KorvelSync") + "=" +
+      testing::CanonJson(LuaToJson(document->Find("KorvelSync"))) + "\n";
   EXPECT_NE(ReadFileBytes(copy + ".dump").find(line), std::string::npos) << line;
 
   auto read = ReadSnapshot(bytes);

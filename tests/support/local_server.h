@@ -27,4 +27,8 @@ class LocalServer {
   int port_ = 0;
 };
 
+// A port on 127.0.0.1 that was free a moment ago, for a program under test
+// to listen on.
+int FreePort();
+
 }  // namespace kv::testing

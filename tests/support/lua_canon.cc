@@ -57,4 +57,31 @@ std::string CanonMap(std::vector<std::pair<std::string, std::string>> entries) {
   return out + "}";
 }
 
+std::string CanonJson(const json::Json& value) {
+  switch (value.type()) {
+    case json::Json::value_t::boolean:
+      return CanonBoolean(value.get<bool>());
+    case json::Json::value_t::number_integer:
+    case json::Json::value_t::number_unsigned:
+    case json::Json::value_t::number_float:
+      return CanonNumber(value.get<double>());
+    case json::Json::value_t::string:
+      return CanonString(value.get_ref<const std::string&>());
+    case json::Json::value_t::array: {
+      std::vector<std::string> items;
+      for (const json::Json& item : value) items.push_back(CanonJson(item));
+      return CanonList(items);
+    }
+    case json::Json::value_t::object: {
+      std::vector<std::pair<std::string, std::string>> entries;
+      for (const auto& entry : value.items()) {
+        if (!entry.value().is_null()) entries.emplace_back(entry.key(), CanonJson(entry.value()));
+      }
+      return CanonMap(std::move(entries));
+    }
+    default:
+      return "nil";
+  }
+}
+
 }  // namespace kv::testing

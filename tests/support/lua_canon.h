@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_record.h"
+
 namespace kv::testing {
 
 // The whole file at `path` (empty when it cannot be read).
@@ -26,5 +28,9 @@ std::string CanonList(const std::vector<std::string>& items);
 // {hexkey:value,...} sorted by key bytes, from (key bytes, canonical value)
 // entries.
 std::string CanonMap(std::vector<std::pair<std::string, std::string>> entries);
+
+// The canonical text of the Lua value a JSON value stands for (empty
+// tables kept as {}, null members left out).
+std::string CanonJson(const json::Json& value);
 
 }  // namespace kv::testing
