@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "advisor/selection.h"
 #include "app/app.h"
@@ -89,6 +90,22 @@ TEST_F(AppCoreTest, StateWithoutAGameOrAddon) {
   const std::string text = json::Encode(app->state(47317));
   EXPECT_NE(text.find(R"("wow":{"found":false,"flavors":[],"bundledAddon":""},"characters":[],"log":[])"), std::string::npos)
       << text;
+}
+
+TEST_F(AppCoreTest, RunForwardsEngineChangesToTheDashboard) {
+  auto app = MakeApp();
+  auto subscription = app->subscribe();
+  const Context ctx = Context::Background().WithCancel();
+  std::thread run([&] { app->Run(ctx); });
+  // Run's first log line is announced too; take it before the engine's turn.
+  ASSERT_EQ(subscription->signal().wait_for(ctx, 5s), Signal::Wake::kSignalled);
+  std::this_thread::sleep_for(50ms);
+  (void)subscription->signal().try_take();
+
+  app->Engine->Changed().notify();
+  EXPECT_EQ(subscription->signal().wait_for(ctx, 5s), Signal::Wake::kSignalled);
+  ctx.Cancel();
+  run.join();
 }
 
 TEST_F(AppCoreTest, LogLinesArePrintedWithTheTimeOfDayAndKeptInOrder) {

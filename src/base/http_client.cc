@@ -109,8 +109,8 @@ Result<Response> Perform(const Context& ctx, const Request& request,
 
   auto timeout = request.timeout;
   if (auto deadline = ctx.Deadline()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        *deadline - Context::Clock::now());
+    // Rounded up, so the transfer never ends before the context does.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Context::Clock::now());
     timeout = std::min(timeout, std::max(left, std::chrono::milliseconds(1)));
   }
 
