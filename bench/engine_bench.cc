@@ -248,14 +248,17 @@ struct ManyCharacters {
       }
     }
     kv::engine::Options options = game.MakeOptions();
-    flavor = options.install().install.flavors.at(0);
+    // The application hands the engine a cached detection; so does this.
+    const kv::wow::Inspection inspection = options.install();
+    options.install = [inspection] { return inspection; };
+    flavor = inspection.install.flavors.at(0);
     options.provider = []() -> kv::Result<std::shared_ptr<kv::advisor::Provider>> {
       return kv::Error("no AI provider in this benchmark");
     };
     engine = std::make_unique<kv::engine::Engine>(std::move(options));
     const auto start = steady_clock::now();
     engine->Scan(kv::Context::Background());
-    std::printf("first scan, reading all %zu files (state saved after each): %.0f ms; %zu known\n",
+    std::printf("first scan, reading all %zu files: %.0f ms; %zu known\n",
                 paths.size(), Ms(steady_clock::now() - start), engine->Characters().size());
   }
 };
@@ -287,8 +290,10 @@ void ScanCost(ManyCharacters& many, int kIterations) {
               list.median, list.p99, list.worst);
   std::printf("  StatFile x %zu           median %6.3f ms  p99 %6.3f ms  worst %6.3f ms\n",
               many.paths.size(), stat.median, stat.p99, stat.worst);
-  std::printf("  rest of the scan (median difference): %.3f ms\n",
-              scan.median - list.median - stat.median);
+  // The scan lists the folders again only when a watched folder changed (or
+  // every 10 s), so beyond the stat calls it should cost little.
+  std::printf("  scan beyond the stat calls (median difference): %.3f ms\n",
+              scan.median - stat.median);
   if (listed != statted) std::printf("  (listing found %zu, stat found %zu)\n", listed, statted);
 }
 

@@ -96,6 +96,8 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   Engine = std::make_unique<engine::Engine>(std::move(options));
 }
 
+App::~App() { Engine->Wait(); }
+
 std::unique_ptr<App> App::New(std::string version, config::Store* store,
                               std::shared_ptr<const FileTree> addon,
                               advisor::ProviderFactory new_provider) {

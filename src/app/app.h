@@ -48,6 +48,8 @@ class App {
 
   App(std::string version, config::Store* store, std::shared_ptr<const FileTree> addon,
       advisor::ProviderFactory new_provider);
+  // Waits for the engine's advice requests, which call back into the core.
+  ~App();
   static std::unique_ptr<App> New(std::string version, config::Store* store,
                                   std::shared_ptr<const FileTree> addon,
                                   advisor::ProviderFactory new_provider);

@@ -14,6 +14,7 @@
 #include "engine/for_game.h"
 #include "engine/state_file.h"
 #include "engine/state_hash.h"
+#include "wow/file_path.h"
 
 namespace kv::engine {
 namespace {
@@ -131,7 +132,7 @@ Status Engine::writeInbox(const std::string& flavorDir) {
       inboxes[key] = forGame(*state->view.inbox);
     }
   }
-  const wow::Flavor flavor{BaseName(flavorDir), flavorDir, ""};
+  const wow::Flavor flavor{wow::BaseName(flavorDir), flavorDir, ""};
   std::error_code ec;
   if (!std::filesystem::is_directory(flavor.LoadedDir(), ec)) {
     return Error("Wayloom is not installed in this game folder");

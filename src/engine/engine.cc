@@ -10,6 +10,7 @@
 #include "engine/character_state.h"
 #include "engine/overlay.h"
 #include "engine/state_file.h"
+#include "wow/file_path.h"
 
 namespace kv::engine {
 namespace {
@@ -65,9 +66,23 @@ void Engine::Scan(const Context& ctx) {
   const wow::Inspection found = options_.install();
   if (!found.found) return;
   for (const wow::Flavor& flavor : found.install.flavors) {
-    for (const wow::CharacterFile& file : flavor.CharacterFiles()) CheckFile(ctx, flavor, file);
+    for (const wow::CharacterFile& file : CharacterFiles(flavor)) CheckFile(ctx, flavor, file);
     FollowChatLog(flavor);
   }
+  // New history points of this scan are saved once.
+  std::scoped_lock lock(mu_);
+  if (stateDirty_) SaveStateLocked();
+}
+
+const std::vector<wow::CharacterFile>& Engine::CharacterFiles(const wow::Flavor& flavor) {
+  const SystemTime now = options_.now();
+  auto it = listings_.find(flavor.dir);
+  if (it == listings_.end() || now - it->second.second >= kRelistInterval ||
+      it->second.first.Stale()) {
+    it = listings_.insert_or_assign(flavor.dir, std::pair(wow::CharacterListing::Of(flavor), now))
+             .first;
+  }
+  return it->second.first.Files();
 }
 
 void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
@@ -139,7 +154,7 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
 
   if (state->history.empty() || state->history.back().at < snapshot->savedAt) {
     state->history = session::Record(std::move(state->history), *snapshot);
-    SaveStateLocked();
+    stateDirty_ = true;
   }
   if (!flavor.HasAddon()) state->view.problem = "Wayloom isn't installed in " + flavor.name;
   signalChange();
@@ -255,7 +270,7 @@ void Engine::LoadState() {
   for (auto& [key, saved] : file.characters) {
     auto state = std::make_unique<State>();
     state->view.key = key;
-    state->view.flavor = BaseName(saved.flavorDir);
+    state->view.flavor = wow::BaseName(saved.flavorDir);
     state->view.inbox = std::move(saved.inbox);
     state->flavorDir = std::move(saved.flavorDir);
     state->answeredSeq = saved.answeredSeq;
@@ -267,6 +282,7 @@ void Engine::LoadState() {
 }
 
 void Engine::SaveStateLocked() {
+  stateDirty_ = false;
   if (options_.statePath.empty()) return;
   StateFile file;
   for (const auto& [key, state] : characters_) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "report/report.h"
 #include "session/history.h"
 #include "session/summary.h"
+#include "wow/character_listing.h"
 #include "wow/install.h"
 
 namespace kv::engine {
@@ -44,6 +46,9 @@ inline constexpr int kNewLatency = 12;
 inline constexpr int64_t kRequestMaxAgeSeconds = 900;
 // Automatic advice is asked at most once in this many seconds.
 inline constexpr int64_t kAutoIntervalSeconds = 300;
+// A flavour's character files are listed again at least this often, even
+// when no watched folder changed.
+inline constexpr std::chrono::seconds kRelistInterval{10};
 // One advice request may take this long.
 inline constexpr std::chrono::seconds kAdviceTimeout{120};
 
@@ -112,6 +117,7 @@ class Engine {
 
   void CheckFile(const Context& ctx, const wow::Flavor& flavor, const wow::CharacterFile& file);
   void FollowChatLog(const wow::Flavor& flavor);
+  const std::vector<wow::CharacterFile>& CharacterFiles(const wow::Flavor& flavor);
 
   // The advice cycle; all called with mu_ held.
   std::string shouldAdvise(State& state);
@@ -135,10 +141,16 @@ class Engine {
 
   std::mutex mu_;  // guards the members below and every State
   std::map<std::string, std::unique_ptr<State>> characters_;
-  std::map<std::string, std::string> byPath_;  // saved-variables file -> key
+  std::unordered_map<std::string, std::string> byPath_;  // saved-variables file -> key
   // Files of no known character whose last read failed, as they were then.
   std::map<std::string, platform::FileStatus> failedFiles_;
   std::map<std::string, std::unique_ptr<chatlog::Tail>> tails_;  // by flavour folder
+  // A new history point waits to be saved at the end of the scan.
+  bool stateDirty_ = false;
+
+  // Used by the scan only: each flavour's character files by folder, and
+  // when they were listed.
+  std::map<std::string, std::pair<wow::CharacterListing, SystemTime>> listings_;
 
   // Running advice requests; last, so that they end before the rest goes.
   TaskGroup advice_;

@@ -75,6 +75,21 @@ TEST_F(ScanTest, ComparesTimeAndSizeToNoticeChanges) {
   EXPECT_EQ(Find("Thrall-Whitemane")->snapshot->seq, 22);
 }
 
+TEST_F(ScanTest, ANewCharacterIsFoundAtTheNextScan) {
+  Start();
+  WriteSave(Sync(1, 0, "load", NowSeconds()));
+  engine_->Scan(Context::Background());
+  // Folder times move in clock ticks of a few milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteSave(Sync(1, 0, "load", NowSeconds(), 10, "Jaina-Whitemane"), "Jaina");
+  engine_->Scan(Context::Background());
+  EXPECT_TRUE(Find("Jaina-Whitemane"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteSave(Sync(1, 0, "load", NowSeconds(), 10, "Anduin-Mankrik"), "Anduin", "Mankrik");
+  engine_->Scan(Context::Background());
+  EXPECT_TRUE(Find("Anduin-Mankrik"));
+}
+
 TEST_F(ScanTest, BadDataNeverReplacesGoodData) {
   Start();
   WriteSave(Sync(1, 0, "load", NowSeconds()));

@@ -17,12 +17,4 @@ Status SaveStateFile(const std::string& path, const StateFile& state) {
   return WriteFileAtomic(path, json::Encode(state, json::Style::kIndented));
 }
 
-std::string BaseName(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path.empty()) return ".";
-  if (path == "/") return "/";
-  const size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace kv::engine

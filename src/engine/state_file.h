@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/json_record.h"
@@ -42,8 +41,5 @@ KV_JSON_FIELDS(StateFile, json::Field("characters", &StateFile::characters))
 StateFile LoadStateFile(const std::string& path);
 // Writes `state` with two-space indentation through an atomic write.
 Status SaveStateFile(const std::string& path, const StateFile& state);
-
-// The last element of a folder path, as the flavour's name.
-std::string BaseName(std::string_view path);
 
 }  // namespace kv::engine

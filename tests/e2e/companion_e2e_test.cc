@@ -163,7 +163,9 @@ TEST_F(CompanionTest, SyncSaveBecomesAdviceInTheGame) {
   // A hostile file of another character disturbs nothing.
   dir_.Write("wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Rexxar/SavedVariables/Wayloom.lua",
              "KorvelSync = " + std::string(100000, '{'));
+  Save(4, 0, "load", NowSeconds() - 60);
   Start();
+  ASSERT_TRUE(Eventually([&] { return Character("Thrall-Whitemane").is_object(); }, 10s));
   Save(5, 5, "sync", NowSeconds());
 
   Json inbox = InboxFor(5);
@@ -208,8 +210,8 @@ TEST_F(CompanionTest, SyncSaveBecomesAdviceInTheGame) {
 }
 
 TEST_F(CompanionTest, WithoutAKeyTheGameLearnsWhy) {
-  Start(/*with_key=*/false);
   Save(3, 3, "sync", NowSeconds());
+  Start(/*with_key=*/false);
   Json inbox = InboxFor(3);
   ASSERT_TRUE(inbox.is_object()) << process_->Stdout();
   EXPECT_EQ(inbox["status"], "error");
