@@ -24,6 +24,11 @@ constexpr std::string_view kNoGameData =
 
 }  // namespace
 
+int NextLatency(int estimate, int64_t seconds) {
+  if (seconds <= 0) return estimate;
+  return static_cast<int>((seconds + estimate + 1) / 2);
+}
+
 std::string Engine::shouldAdvise(State& state) {
   if (state.view.thinking || !state.view.snapshot) return "";
   const contract::Snapshot& saved = *state.view.snapshot;
@@ -101,8 +106,8 @@ void Engine::finish(State& state, const std::shared_ptr<const contract::Snapshot
     }
     inbox->status = "error";
     inbox->error = message;
-  } else if (seconds > 0) {
-    state.latency = static_cast<int>((seconds + state.latency + 1) / 2);
+  } else {
+    state.latency = NextLatency(state.latency, seconds);
   }
   if (!inbox) inbox = contract::Inbox{};  // a provider always answers with one; be safe
   inbox->character = key;

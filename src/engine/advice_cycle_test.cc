@@ -11,6 +11,13 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::FakeAnthropic;
 
+TEST(NextLatencyTest, MeanRoundedUp) {
+  EXPECT_EQ(NextLatency(12, 30), 21);
+  EXPECT_EQ(NextLatency(12, 11), 12);
+  EXPECT_EQ(NextLatency(12, 0), 12);
+  EXPECT_EQ(NextLatency(1, 1), 1);
+}
+
 class AdviceTest : public EngineFixture {
  protected:
   // One save, scanned, with the advice it started finished.

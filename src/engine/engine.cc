@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view kChatLog = "Logs/WoWChatLog.txt";
 
-std::string JoinPath(const std::string& dir, std::string_view name) {
-  if (!dir.empty() && dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
-}
-
 int64_t UnixSeconds(SystemTime time) {
   return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
 }
@@ -168,7 +163,7 @@ void Engine::FollowChatLog(const wow::Flavor& flavor) {
   {
     std::scoped_lock lock(mu_);
     auto& slot = tails_[flavor.dir];
-    if (!slot) slot = std::make_unique<chatlog::Tail>(JoinPath(flavor.dir, kChatLog));
+    if (!slot) slot = std::make_unique<chatlog::Tail>(wow::JoinPath(flavor.dir, kChatLog));
     tail = slot.get();
   }
   // Only the scan polls a tail, so it needs no lock of its own.

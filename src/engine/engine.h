@@ -52,6 +52,10 @@ inline constexpr std::chrono::seconds kRelistInterval{10};
 // One advice request may take this long.
 inline constexpr std::chrono::seconds kAdviceTimeout{120};
 
+// The latency estimate after an answer that took `seconds`: the mean of the
+// two, rounded up; an instant (or cached) answer leaves it as it was.
+int NextLatency(int estimate, int64_t seconds);
+
 using ProviderSource = std::function<Result<std::shared_ptr<advisor::Provider>>()>;
 
 struct Options {
