@@ -291,8 +291,9 @@ void ScanCost(ManyCharacters& many, int kIterations) {
   std::printf("  StatFile x %zu           median %6.3f ms  p99 %6.3f ms  worst %6.3f ms\n",
               many.paths.size(), stat.median, stat.p99, stat.worst);
   // The scan lists the folders again only when a watched folder changed (or
-  // every 10 s), so beyond the stat calls it should cost little.
-  std::printf("  scan beyond the stat calls (median difference): %.3f ms\n",
+  // every 10 s), and checks each file from its realm's open folder, so it
+  // should cost about as much as the plain stat calls.
+  std::printf("  scan minus the full-path stat calls (median difference): %.3f ms\n",
               scan.median - stat.median);
   if (listed != statted) std::printf("  (listing found %zu, stat found %zu)\n", listed, statted);
 }

@@ -61,7 +61,10 @@ void Engine::Scan(const Context& ctx) {
   const wow::Inspection found = options_.install();
   if (!found.found) return;
   for (const wow::Flavor& flavor : found.install.flavors) {
-    for (const wow::CharacterFile& file : CharacterFiles(flavor)) CheckFile(ctx, flavor, file);
+    const wow::CharacterListing& listing = Listing(flavor);
+    for (size_t i = 0; i < listing.Files().size(); ++i) {
+      CheckFile(ctx, flavor, listing.Files()[i], listing.FileStatus(i));
+    }
     FollowChatLog(flavor);
   }
   // New history points of this scan are saved once.
@@ -69,7 +72,7 @@ void Engine::Scan(const Context& ctx) {
   if (stateDirty_) SaveStateLocked();
 }
 
-const std::vector<wow::CharacterFile>& Engine::CharacterFiles(const wow::Flavor& flavor) {
+const wow::CharacterListing& Engine::Listing(const wow::Flavor& flavor) {
   const SystemTime now = options_.now();
   auto it = listings_.find(flavor.dir);
   if (it == listings_.end() || now - it->second.second >= kRelistInterval ||
@@ -77,12 +80,12 @@ const std::vector<wow::CharacterFile>& Engine::CharacterFiles(const wow::Flavor&
     it = listings_.insert_or_assign(flavor.dir, std::pair(wow::CharacterListing::Of(flavor), now))
              .first;
   }
-  return it->second.first.Files();
+  return it->second.first;
 }
 
 void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
-                       const wow::CharacterFile& file) {
-  const auto status = platform::StatFile(file.path);
+                       const wow::CharacterFile& file,
+                       std::optional<platform::FileStatus> status) {
   if (!status) return;
   {
     std::scoped_lock lock(mu_);

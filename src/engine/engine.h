@@ -119,9 +119,10 @@ class Engine {
  private:
   struct State;  // one character, guarded by mu_
 
-  void CheckFile(const Context& ctx, const wow::Flavor& flavor, const wow::CharacterFile& file);
+  void CheckFile(const Context& ctx, const wow::Flavor& flavor, const wow::CharacterFile& file,
+                 std::optional<platform::FileStatus> status);
   void FollowChatLog(const wow::Flavor& flavor);
-  const std::vector<wow::CharacterFile>& CharacterFiles(const wow::Flavor& flavor);
+  const wow::CharacterListing& Listing(const wow::Flavor& flavor);
 
   // The advice cycle; all called with mu_ held.
   std::string shouldAdvise(State& state);

@@ -1,6 +1,7 @@
 #include "wow/character_listing.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -49,6 +50,19 @@ CharacterListing CharacterListing::Of(const Flavor& flavor) {
     }
   }
   listing.files_ = flavor.CharacterFiles();
+  std::map<std::string, std::optional<size_t>> realm_index;
+  for (const CharacterFile& file : listing.files_) {
+    // <realm>/<character>/SavedVariables/<file>
+    const std::string realm = DirName(DirName(DirName(file.path)));
+    auto [it, added] = realm_index.try_emplace(realm);
+    if (added) {
+      if (auto folder = platform::Folder::Open(realm)) {
+        it->second = listing.realms_.size();
+        listing.realms_.push_back(std::move(*folder));
+      }
+    }
+    listing.below_realm_.emplace_back(it->second, file.path.substr(realm.size() + 1));
+  }
   std::set<std::string> with_file;
   for (const CharacterFile& file : listing.files_) {
     if (BaseName(file.path) == kSavedVariablesFile) with_file.insert(DirName(DirName(file.path)));
@@ -59,6 +73,12 @@ CharacterListing CharacterListing::Of(const Flavor& flavor) {
     listing.watched_.push_back(std::move(saved_variables));
   }
   return listing;
+}
+
+std::optional<platform::FileStatus> CharacterListing::FileStatus(size_t index) const {
+  const auto& [realm, relative] = below_realm_.at(index);
+  if (!realm) return platform::StatFile(files_[index].path);
+  return realms_[*realm].Stat(relative);
 }
 
 bool CharacterListing::Stale() const {

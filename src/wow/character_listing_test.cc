@@ -69,5 +69,20 @@ TEST_F(CharacterListingTest, AFlavourWithoutAccountsWatchesForThem) {
   EXPECT_EQ(CharacterListing::Of(TheFlavor()).Files().size(), 1u);
 }
 
+TEST_F(CharacterListingTest, FileStatusIsTheFilesOwn) {
+  Touch(Character("Whitemane", "Thrall") + "/SavedVariables/Wayloom.lua");
+  Touch(Character("Mankrik", "Jaina") + "/SavedVariables/Korvel.lua");
+  const CharacterListing listing = CharacterListing::Of(TheFlavor());
+  ASSERT_EQ(listing.Files().size(), 2u);
+  for (size_t i = 0; i < listing.Files().size(); ++i) {
+    ASSERT_TRUE(listing.FileStatus(i));
+    EXPECT_EQ(listing.FileStatus(i), platform::StatFile(listing.Files()[i].path));
+  }
+  dir_.Write(Character("Whitemane", "Thrall") + "/SavedVariables/Wayloom.lua", "longer now");
+  EXPECT_EQ(listing.FileStatus(1)->size, 10);
+  std::filesystem::remove_all(dir_.Join("_classic_era_/WTF/Account/ACC/Whitemane"));
+  EXPECT_FALSE(listing.FileStatus(1));
+}
+
 }  // namespace
 }  // namespace kv::wow
