@@ -84,17 +84,7 @@ class Game {
 
   static kv::json::Json Sync(int seq, int request_seq, const std::string& reason, int64_t saved_at,
                              const std::string& name, const std::string& realm) {
-    const std::string key = name + "-" + realm;
-    kv::json::Json sync = {
-        {"contract", 1},    {"seq", seq},          {"requestSeq", request_seq},
-        {"reason", reason}, {"savedAt", saved_at},
-    };
-    sync["character"] = {{"key", key},    {"name", name},   {"level", 20},
-                         {"xp", 1000},    {"xpMax", 8800},  {"money", 123456}};
-    sync["location"] = {{"zone", "The Barrens"}};
-    sync["quests"] = kv::json::Json::array(
-        {{{"id", 870}, {"title", "The Forgotten Pools"}, {"level", 18}}});
-    return sync;
+    return kv::testing::SampleSync(seq, request_seq, reason, saved_at, 20, name + "-" + realm);
   }
 
   // Writes the file in place, as the game does.

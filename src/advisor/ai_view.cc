@@ -1,6 +1,5 @@
 #include "advisor/ai_view.h"
 
-#include <cstdlib>
 
 #include "advisor/provider.h"
 #include "advisor/selection.h"
@@ -52,10 +51,7 @@ aiView AIViewOf(const config::Store& store, json::Json coach) {
     if (key && !key->empty()) {
       entry.keySet = true;
       entry.mask = MaskKey(*key);
-      const std::string variable(config::KeyVariable(row.id));
-      if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
-        entry.fromEnv = variable;
-      }
+      if (config::KeyInEnvironment(row.id)) entry.fromEnv = config::KeyVariable(row.id);
     }
     view.providers.push_back(std::move(entry));
   }

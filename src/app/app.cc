@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include <fmt/ranges.h>
@@ -67,12 +66,6 @@ std::string KeyComplaint(const std::string& provider, std::string_view key) {
     return "that doesn't look like a Mistral API key";
   }
   return "unknown AI provider";
-}
-
-bool EnvironmentHas(std::string_view variable) {
-  if (variable.empty()) return false;
-  const char* value = std::getenv(std::string(variable).c_str());
-  return value != nullptr && *value != '\0';
 }
 
 }  // namespace
@@ -220,7 +213,7 @@ keyView App::KeyView(const config::Settings& settings) {
   } else {
     view.error = key.error().Text();
   }
-  view.fromEnv = EnvironmentHas(config::KeyVariable(settings.aiProvider));
+  view.fromEnv = config::KeyInEnvironment(settings.aiProvider);
   return view;
 }
 

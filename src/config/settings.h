@@ -99,5 +99,7 @@ std::string_view EffortFor(std::string_view speed);
 // The environment variable holding a provider's key ("" for providers
 // without one).
 std::string_view KeyVariable(std::string_view provider);
+// Whether the provider's key variable is set and not empty.
+bool KeyInEnvironment(std::string_view provider);
 
 }  // namespace kv::config

@@ -3,14 +3,12 @@
 // guards every field with its lock; never removed while the program runs.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/time_text.h"
 #include "engine/character.h"
 #include "engine/engine.h"
-#include "platform/file_status.h"
 #include "session/history.h"
 
 namespace kv::engine {
@@ -18,8 +16,6 @@ namespace kv::engine {
 struct Engine::State {
   Character view;
   std::string flavorDir;
-  // The saved-variables file as last read (or found unreadable).
-  std::optional<platform::FileStatus> fileStatus;
   // The highest requestSeq answered or passed over.
   int answeredSeq = 0;
   SystemTime lastAuto{};  // when automatic advice was last asked

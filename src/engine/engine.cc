@@ -89,15 +89,9 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
   if (!status) return;
   {
     std::scoped_lock lock(mu_);
-    auto known = byPath_.find(file.path);
-    State* state = known == byPath_.end() ? nullptr : FindLocked(known->second);
-    if (state && state->fileStatus == *status) return;
-    // A file that failed to read is not read again until it changes, even
-    // when no character is known for it yet.
-    if (!state) {
-      auto failed = failedFiles_.find(file.path);
-      if (failed != failedFiles_.end() && failed->second == *status) return;
-    }
+    // Read already, well or not: read again only once it changed.
+    auto seen = seenFiles_.find(file.path);
+    if (seen != seenFiles_.end() && seen->second == *status) return;
   }
   if (options_.now() - status->modTime < kSettleTime) return;  // still being written
 
@@ -106,16 +100,12 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
   auto read = contract::ReadSnapshot(std::move(*bytes));
 
   std::scoped_lock lock(mu_);
+  seenFiles_[file.path] = *status;
   auto known = byPath_.find(file.path);
   State* state = known == byPath_.end() ? nullptr : FindLocked(known->second);
   if (!read) {
     const Error& error = read.error();
     const auto contract_got = error.ContractGot();
-    if (state) {
-      state->fileStatus = *status;
-    } else {
-      failedFiles_[file.path] = *status;
-    }
     if (contract_got && state) {
       state->view.problem = fmt::format(
           "Update Wayloom and Wayloom Companion: addon uses companion contract {}, this app "
@@ -128,7 +118,6 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
     }
     return;
   }
-  failedFiles_.erase(file.path);
 
   auto snapshot = std::make_shared<const contract::Snapshot>(std::move(*read));
   std::string key = snapshot->character.key;
@@ -145,7 +134,6 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
   state->view.file = file;
   state->view.flavor = flavor.name;
   state->flavorDir = flavor.dir;
-  state->fileStatus = *status;
   state->view.snapshot = snapshot;
   state->view.problem.clear();
   state->view.updatedAt = Timestamp{options_.now()};

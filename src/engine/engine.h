@@ -147,8 +147,9 @@ class Engine {
   std::mutex mu_;  // guards the members below and every State
   std::map<std::string, std::unique_ptr<State>> characters_;
   std::unordered_map<std::string, std::string> byPath_;  // saved-variables file -> key
-  // Files of no known character whose last read failed, as they were then.
-  std::map<std::string, platform::FileStatus> failedFiles_;
+  // Each saved-variables file as it was when last read, whether the read
+  // succeeded or not.
+  std::unordered_map<std::string, platform::FileStatus> seenFiles_;
   std::map<std::string, std::unique_ptr<chatlog::Tail>> tails_;  // by flavour folder
   // A new history point waits to be saved at the end of the scan.
   bool stateDirty_ = false;

@@ -92,16 +92,7 @@ class EngineFixture : public ::testing::Test {
   // The addon's table for one save of Thrall-Whitemane (or `key`).
   json::Json Sync(int seq, int request_seq, const std::string& reason, int64_t saved_at,
                   int level = 20, const std::string& key = "Thrall-Whitemane") const {
-    json::Json sync = {
-        {"contract", 1},  {"seq", seq},         {"requestSeq", request_seq},
-        {"reason", reason}, {"savedAt", saved_at},
-    };
-    sync["character"] = {{"key", key}, {"name", key.substr(0, key.find('-'))}, {"level", level},
-                         {"xp", 1000},  {"xpMax", 8800}, {"money", 123456}};
-    sync["location"] = {{"zone", "The Barrens"}};
-    sync["quests"] = json::Json::array(
-        {{{"id", 870}, {"title", "The Forgotten Pools"}, {"level", 18}}});
-    return sync;
+    return testing::SampleSync(seq, request_seq, reason, saved_at, level, key);
   }
   // Writes a character's saved-variables file with a modification time a
   // second before the clock, so the scan takes it at once.

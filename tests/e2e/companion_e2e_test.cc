@@ -118,12 +118,8 @@ class CompanionTest : public ::testing::Test {
 
   // A save of Thrall-Whitemane in the game's format.
   void Save(int seq, int request_seq, const std::string& reason, int64_t saved_at) {
-    Json sync = {{"contract", 1}, {"seq", seq},           {"requestSeq", request_seq},
-                 {"reason", reason}, {"savedAt", saved_at}};
-    sync["character"] = {{"key", "Thrall-Whitemane"}, {"name", "Thrall"}, {"level", 20},
-                         {"xp", 1000}, {"xpMax", 8800}, {"money", 123456}};
-    sync["quests"] = Json::array({{{"id", 870}, {"title", "The Forgotten Pools"}, {"level", 18}}});
-    dir_.Write(kSaved, testing::SavedVariablesText(sync));
+    dir_.Write(kSaved, testing::SavedVariablesText(
+                           testing::SampleSync(seq, request_seq, reason, saved_at)));
   }
 
   // The inbox file's advice for Thrall once it answers `seq`; null on time-out.

@@ -58,4 +58,16 @@ std::string SavedVariablesText(const json::Json& sync) {
   return out + "\nKorvelCharDB = nil\n";
 }
 
+json::Json SampleSync(int seq, int request_seq, const std::string& reason, int64_t saved_at,
+                      int level, const std::string& key) {
+  json::Json sync = {{"contract", 1},    {"seq", seq},           {"requestSeq", request_seq},
+                     {"reason", reason}, {"savedAt", saved_at}};
+  sync["character"] = {{"key", key}, {"name", key.substr(0, key.find('-'))}, {"level", level},
+                       {"xp", 1000},  {"xpMax", 8800}, {"money", 123456}};
+  sync["location"] = {{"zone", "The Barrens"}};
+  sync["quests"] =
+      json::Json::array({{{"id", 870}, {"title", "The Forgotten Pools"}, {"level", 18}}});
+  return sync;
+}
+
 }  // namespace kv::testing

@@ -3,6 +3,7 @@
 // the addon's KorvelSync table built from a JSON value.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/json_record.h"
@@ -12,5 +13,10 @@ namespace kv::testing {
 // "KorvelSync = {...}\nKorvelCharDB = nil\n" with `sync` written in the
 // game's style; JSON arrays become Lua lists, objects Lua tables.
 std::string SavedVariablesText(const json::Json& sync);
+
+// The addon's KorvelSync for one save of a level `level` character in The
+// Barrens with quest 870 ("The Forgotten Pools") in its log.
+json::Json SampleSync(int seq, int request_seq, const std::string& reason, int64_t saved_at,
+                      int level = 20, const std::string& key = "Thrall-Whitemane");
 
 }  // namespace kv::testing
