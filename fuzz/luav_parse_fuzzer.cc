@@ -20,7 +20,9 @@ namespace {
 
 // What a written value reads back as. The reader can produce an empty map
 // (its only keys were tables), but an empty table is written as {} and reads
-// back as absent; an absent list element then leaves a gap in the positions.
+// back as absent, at any depth. In a list, absent elements at the end just
+// shorten it; an absent element before a present one leaves a gap in the
+// positions, and the table reads back as a map keyed by position.
 kv::luav::Node AfterRoundTrip(const kv::luav::Node& node) {
   using kv::luav::Node;
   if (node.type() == Node::Type::kMap) {
@@ -34,18 +36,20 @@ kv::luav::Node AfterRoundTrip(const kv::luav::Node& node) {
   if (node.type() == Node::Type::kList) {
     Node::List list;
     Node::Map by_position;
-    bool gaps = false;
+    bool gap_before_last = false;
+    size_t absent_so_far = 0;
     for (size_t i = 0; i < node.list().size(); ++i) {
       Node read = AfterRoundTrip(node.list()[i]);
       if (!read.present()) {
-        gaps = true;
+        ++absent_so_far;
         continue;
       }
+      if (absent_so_far > 0) gap_before_last = true;
       by_position.emplace(std::to_string(i + 1), read);
       list.push_back(std::move(read));
     }
     if (list.empty()) return Node();
-    return gaps ? Node(std::move(by_position)) : Node(std::move(list));
+    return gap_before_last ? Node(std::move(by_position)) : Node(std::move(list));
   }
   return node;
 }

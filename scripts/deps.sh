@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libre2-dev libsodium-dev
   libqrencode-dev libpng-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libboost1.81-dev ccache
   lua5.1 luajit wrk curl xdg-utils python3 procps time
 )
 

@@ -164,6 +164,7 @@ TEST(ParseFileTest, Tables) {
       {"name and position", "X = { x = 1, 2 }", "{1:2,x:1}"},
       {"boolean key", "X = { [true] = 1, [false] = 0 }", "{false:0,true:1}"},
       {"table key dropped", "X = { [{1}] = 2 }", "{}"},
+      {"empty map inside a list", "X = { 'c', { [{0}] = 'c' } }", "['c',{}]"},
       {"nil key dropped", "X = { [nil] = 2, a = 1 }", "{a:1}"},
       {"later key replaces", "X = { a = 1, b = 2, a = 3 }", "{a:3,b:2}"},
       {"number and string key share text", "X = { [1] = 'n', ['1'] = 's', x = 0 }", "{1:'s',x:0}"},

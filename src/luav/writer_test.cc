@@ -99,6 +99,34 @@ TEST(MarshalTest, Tables) {
             "}");
 }
 
+// The reader can make an empty map (all its keys were tables); it is written
+// as {} and so reads back absent, at any depth, with the reader's list rules
+// applied to what remains.
+TEST(MarshalTest, EmptyMapsReadBackAbsentAtAnyDepth) {
+  struct Case {
+    const char* read;
+    const char* read_back_as;
+  };
+  const Case cases[] = {
+      {"X = { [{1}] = 2 }", "X = nil"},
+      {"X = { 'c', { [{0}] = 'c' } }", "X = { 'c' }"},
+      {"X = { { [{0}] = 1 }, 'c' }", "X = { [2] = 'c' }"},
+      {"X = { 'a', { [{0}] = 1 }, 'b' }", "X = { [1] = 'a', [3] = 'b' }"},
+      {"X = { k = { [{0}] = 1 }, j = 2 }", "X = { j = 2 }"},
+      {"X = { k = { { [{0}] = 1 } } }", "X = nil"},
+  };
+  for (const Case& c : cases) {
+    auto first = ParseFile(c.read);
+    ASSERT_TRUE(first.ok()) << c.read;
+    auto text = Marshal(ToNode(first->Find("X")));
+    ASSERT_TRUE(text.ok()) << c.read;
+    auto again = ParseFile("X = " + *text);
+    auto want = ParseFile(c.read_back_as);
+    ASSERT_TRUE(again.ok() && want.ok()) << c.read;
+    EXPECT_EQ(ToNode(again->Find("X")), ToNode(want->Find("X"))) << c.read << "\n" << *text;
+  }
+}
+
 Node NestedLists(int depth, Node inner) {
   for (int i = 0; i < depth; ++i) inner = Node::List{std::move(inner)};
   return inner;

@@ -61,7 +61,8 @@ bool HandOver(int port, const std::string& token, const std::string& start_url) 
   if (raised.ok() && raised->status == 204) return true;
   std::printf("Wayloom Companion is already running: %s\n", start_url.c_str());
   std::fflush(stdout);
-  OpenOrExplain(start_url);
+  // No activity log in this copy: the opener's output is left out.
+  OpenOrExplain(start_url, "", nullptr);
   return true;
 }
 
@@ -146,7 +147,8 @@ int Run(const Options& options) {
   SignalWatcher signals(ctx);
 
   // 13. The shell.
-  BrowserShell shell(dir, start_url, [ctx] { ctx.Cancel(); });
+  BrowserShell shell(dir, start_url, [ctx] { ctx.Cancel(); },
+                     [&core](const std::string& line) { core->Logf("{}", line); });
   core->RaiseWindow = [&shell] { shell.show(); };
 
   // 14-17. Serve, run the core, shut down when the context ends.

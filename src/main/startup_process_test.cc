@@ -33,12 +33,12 @@ class StartupTest : public ::testing::Test {
     std::filesystem::permissions(browser_, std::filesystem::perms::owner_all);
   }
 
-  std::unique_ptr<ChildProcess> Start(std::vector<std::string> args) {
+  std::unique_ptr<ChildProcess> Start(std::vector<std::string> args, const std::string& path = "/usr/bin:/bin") {
     args.insert(args.begin(), KV_COMPANION_BINARY);
     return std::make_unique<ChildProcess>(
         args, std::map<std::string, std::string>{{"HOME", dir_.path()},
                                                  {"XDG_DATA_HOME", dir_.Join("data")},
-                                                 {"PATH", "/usr/bin:/bin"},
+                                                 {"PATH", path},
                                                  {"BROWSER", browser_}});
   }
 
@@ -104,6 +104,53 @@ TEST_F(StartupTest, NoBrowserOpensNothingAndInterruptEndsCleanly) {
   EXPECT_EQ(run->Wait(5s), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
   EXPECT_FALSE(std::filesystem::exists(dir_.Join("opened.txt")));
+}
+
+// A fake xdg-open first on PATH: its complaints never reach the terminal on
+// their own, and only a failure prints the address and the sentence.
+TEST_F(StartupTest, BrowserOpenerOutcomes) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool explains;
+  };
+  const Case cases[] = {
+      {"fails", "echo 'www-browser: not found' >&2\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+       true},
+      {"succeeds", "echo 'Opening in existing browser session.'\n", false},
+      {"hangs", "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n", false},
+  };
+  const std::string sentence = "Couldn't open the browser. Copy the address above into it.\n";
+  const std::string address = "http://127.0.0.1:" + std::to_string(port_) + "/?t=";
+  for (const Case& c : cases) {
+    const std::string bin = dir_.Join(std::string("bin-") + c.name);
+    const std::string opener = dir_.Write(std::string("bin-") + c.name + "/xdg-open", std::string("#!/bin/sh\n") + c.script);
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    auto run = Start(Settings(), bin + ":/usr/bin:/bin");
+    ASSERT_TRUE(Listening()) << c.name << run->Stderr();
+    std::this_thread::sleep_for(c.explains ? 1s : 3500ms);  // past the opener's wait
+    const std::string out = run->Stdout();
+    if (c.explains) {
+      EXPECT_NE(out.find("Couldn't open the browser: xdg-open exited with status 3 (it said: www-browser: not "
+                         "found xdg-open: no method available for opening 'the start address')"),
+                std::string::npos)
+          << out;
+      const size_t shown = out.find("\nWayloom Companion is running: " + address);
+      ASSERT_NE(shown, std::string::npos) << out;
+      EXPECT_NE(out.find("\n" + sentence, shown + 1), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("Couldn't open"), std::string::npos) << c.name << ": " << out;
+    }
+    for (const std::string& stream : {out, run->Stderr()}) {
+      EXPECT_EQ(stream.find("\nwww-browser"), std::string::npos) << c.name;
+      EXPECT_EQ(stream.find("Opening in existing"), std::string::npos) << c.name;
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->Wait(5s), 0) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 3s) << c.name;
+    if (auto pid = ReadWholeFile(bin + "/pid")) ::kill(std::stoi(*pid), SIGKILL);
+  }
 }
 
 TEST_F(StartupTest, PortHeldByAnotherProgramIsFatal) {

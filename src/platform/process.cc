@@ -1,11 +1,15 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include <fmt/format.h>
 
 namespace kv::platform {
 
@@ -55,6 +59,149 @@ Status StartDetached(const std::vector<std::string>& argv) {
   return Ok();
 }
 
-Status OpenBrowser(const std::string& url) { return StartDetached({"xdg-open", url}); }
+namespace {
+
+constexpr size_t kMaxOpenerOutput = 4096;
+
+// What the opener's keeper process reports through its pipe.
+struct KeeperReport {
+  enum Kind : int { kExited, kSignalled, kStillRunning, kExecFailed } kind;
+  int value;  // exit status, signal number or errno
+};
+
+// Runs in the forked keeper, so it uses only calls that are safe after fork
+// in a threaded program. Starts the opener and waits for it up to `wait`.
+[[noreturn]] void KeepOpener(char* const* args, int output, int report, std::chrono::milliseconds wait) {
+  ::setsid();
+  int exec_error[2];
+  KeeperReport result{KeeperReport::kExecFailed, 0};
+  if (::pipe2(exec_error, O_CLOEXEC) != 0) {
+    result.value = errno;
+    (void)!::write(report, &result, sizeof result);
+    ::_exit(0);
+  }
+  const pid_t opener = ::fork();
+  if (opener == 0) {
+    const int null_input = ::open("/dev/null", O_RDONLY);
+    if (null_input >= 0) ::dup2(null_input, 0);
+    ::dup2(output, 1);
+    ::dup2(output, 2);
+    ::execvp(args[0], args);
+    const int err = errno;
+    (void)!::write(exec_error[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(exec_error[1]);
+  if (opener < 0) {
+    result.value = errno;
+  } else {
+    int err = 0;
+    if (::read(exec_error[0], &err, sizeof err) == sizeof err) {
+      result.value = err;
+      (void)::waitpid(opener, nullptr, 0);
+    } else {
+      const timespec tick{0, 10 * 1000 * 1000};
+      int status = 0;
+      result = {KeeperReport::kStillRunning, 0};
+      for (auto left = wait.count(); left >= 0; left -= 10) {
+        const pid_t done = ::waitpid(opener, &status, WNOHANG);
+        if (done == opener) {
+          result = WIFEXITED(status) ? KeeperReport{KeeperReport::kExited, WEXITSTATUS(status)}
+                                     : KeeperReport{KeeperReport::kSignalled, WTERMSIG(status)};
+          break;
+        }
+        ::nanosleep(&tick, nullptr);
+      }
+    }
+  }
+  (void)!::write(report, &result, sizeof result);
+  // A still-running opener is adopted by init once the keeper is gone.
+  ::_exit(0);
+}
+
+// The captured output as one line: blank runs folded, at most the cap.
+std::string ReadOutput(int fd) {
+  std::string text(kMaxOpenerOutput, '\0');
+  const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  std::string line;
+  for (char c : text) {
+    const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+    if (blank) {
+      if (!line.empty() && line.back() != ' ') line.push_back(' ');
+    } else {
+      line.push_back(c);
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::milliseconds wait) {
+  OpenOutcome outcome;
+  if (argv.empty()) {
+    outcome.status = Error("nothing to start");
+    return outcome;
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  // The output goes to an anonymous file rather than a pipe, so an opener
+  // that keeps running never blocks on a pipe nobody reads.
+  const int output = ::memfd_create("opener-output", MFD_CLOEXEC);
+  if (output < 0) {
+    outcome.status = Error(std::string("memfd_create: ") + std::strerror(errno));
+    return outcome;
+  }
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    outcome.status = Error(std::string("pipe: ") + std::strerror(errno));
+    ::close(output);
+    return outcome;
+  }
+  const pid_t keeper = ::fork();
+  if (keeper == 0) {
+    ::close(report[0]);
+    KeepOpener(args.data(), output, report[1], wait);
+  }
+  ::close(report[1]);
+  KeeperReport result{KeeperReport::kExecFailed, ECHILD};
+  if (keeper < 0) {
+    result.value = errno;
+  } else {
+    ssize_t n;
+    while ((n = ::read(report[0], &result, sizeof result)) < 0 && errno == EINTR) {
+    }
+    if (n != sizeof result) result = {KeeperReport::kExecFailed, ECHILD};
+    while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(report[0]);
+  outcome.output = ReadOutput(output);
+  ::close(output);
+
+  switch (result.kind) {
+    case KeeperReport::kExited:
+      if (result.value != 0) outcome.status = Error(fmt::format("{} exited with status {}", argv[0], result.value));
+      break;
+    case KeeperReport::kSignalled:
+      outcome.status = Error(fmt::format("{} was ended by signal {}", argv[0], result.value));
+      break;
+    case KeeperReport::kStillRunning:
+      outcome.still_running = true;
+      break;
+    case KeeperReport::kExecFailed:
+      outcome.status = Error("exec: " + argv[0] + ": " + std::strerror(result.value));
+      break;
+  }
+  return outcome;
+}
+
+OpenOutcome OpenBrowser(const std::string& url) {
+  return RunOpener({"xdg-open", url}, std::chrono::seconds(3));
+}
 
 }  // namespace kv::platform

@@ -1,7 +1,8 @@
-// Starting other programs without waiting for them: the browser, and a new
-// copy of this program after an update. Safe from any thread.
+// Starting other programs: the desktop's address opener, and a new copy of
+// this program after an update. Safe from any thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,23 @@ namespace kv::platform {
 // when it cannot be started.
 Status StartDetached(const std::vector<std::string>& argv);
 
-// Opens an address in the user's default browser (xdg-open).
-Status OpenBrowser(const std::string& url);
+// What became of handing an address to the desktop's opener.
+struct OpenOutcome {
+  // An error when the opener could not be started or reported failure.
+  Status status;
+  // What it printed (at most 4 KiB), never shown in the terminal.
+  std::string output;
+  // The opener had not finished within the wait (some run the browser in
+  // the foreground); it goes on by itself and counts as a success.
+  bool still_running = false;
+};
+
+// Runs `argv` with its output captured and waits at most `wait` for its exit
+// status. The program never becomes a lingering child of this process.
+OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::milliseconds wait);
+
+// Opens an address in the user's default browser (xdg-open, looked up in
+// PATH), waiting at most a few seconds for it to hand the address on.
+OpenOutcome OpenBrowser(const std::string& url);
 
 }  // namespace kv::platform
