@@ -14,7 +14,7 @@
 
 #include "advisor/selection.h"
 #include "app/app.h"
-#include "app/http_server.h"
+#include "web/http_server.h"
 #include "base/http_client.h"
 #include "platform/net.h"
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   socklen_t len = sizeof addr;
   getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len);
   const int port = ntohs(addr.sin_port);
-  kv::app::HttpServer server(app->Handler(port), {.workers = static_cast<size_t>(streams) + 8});
+  kv::web::HttpServer server(app->Handler(port));
   std::thread serving([&] { (void)server.Serve(*fd); });
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/events";
   const kv::http::Headers cookie = {{"Cookie", "korvel_companion=" + (*store)->Token()}};

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
-  libcpp-httplib-dev libssl-dev libbrotli-dev zlib1g-dev
+  libssl-dev zlib1g-dev
   libcurl4-openssl-dev nlohmann-json3-dev libre2-dev libsodium-dev
   libqrencode-dev libpng-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -36,8 +36,6 @@ std::string CarriedAddonVersion(const std::shared_ptr<const FileTree>& addon) {
 }
 // How long a live-update stream lets a burst of changes settle.
 constexpr std::chrono::milliseconds kSettle{100};
-// How often an idle live-update stream checks that its client is still there.
-constexpr std::chrono::milliseconds kClientCheck{250};
 
 // The body of POST /api/apikey.
 struct apiKeyRequest {
@@ -78,7 +76,9 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
       newProvider(std::move(new_provider)),
       SelfPath(platform::SelfPath()),
       web_(EmbeddedTree(EmbeddedFiles_web())->Sub("static")),
-      addon_version_(CarriedAddonVersion(Addon)) {
+      addon_version_(CarriedAddonVersion(Addon)),
+      live_(std::make_unique<LiveUpdates>([this] { return StateText(port_.load()); }, kSettle,
+                                          [this] { return KeepAliveInterval; })) {
   engine::Options options;
   options.install = [this] { return Install(); };
   options.provider = [this] { return Provider(); };
@@ -89,7 +89,11 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   Engine = std::make_unique<engine::Engine>(std::move(options));
 }
 
-App::~App() { Engine->Wait(); }
+App::~App() {
+  Engine->Wait();
+  Engine.reset();
+  live_.reset();
+}
 
 std::unique_ptr<App> App::New(std::string version, config::Store* store,
                               std::shared_ptr<const FileTree> addon,
@@ -118,8 +122,7 @@ void App::LogLineText(std::string text) {
     log_.push_back({Timestamp{now, Zone::kLocal}, std::move(text)});
     if (log_.size() > kLogLines) log_.erase(log_.begin(), log_.end() - kLogLines);
   }
-  std::fwrite(printed.data(), 1, printed.size(), stdout);
-  std::fflush(stdout);
+  console_.Print(printed);
   broadcast();
 }
 
@@ -137,23 +140,39 @@ std::unique_ptr<App::Subscription> App::subscribe() {
   return std::make_unique<Subscription>(this, std::move(signal));
 }
 
-wow::Inspection App::Install() {
+wow::Inspection App::Install() { return Detection().inspection; }
+
+App::Detected App::Detection() {
   const std::string wow_root = Config->Settings().wowRoot;
-  std::scoped_lock lock(mu_);
+  std::unique_lock lock(mu_);
+  // One detection at a time, outside the lock; callers meanwhile wait for it.
+  detected_.wait(lock, [this] { return !detecting_; });
   const auto now = Now();
   if (detectedAt_) {
     const auto age = now - *detectedAt_;
-    if (install_.found && age < kFoundLifetime) return install_;
-    if (!install_.found && age < kNotFoundLifetime) return install_;
+    if (install_.inspection.found && age < kFoundLifetime) return install_;
+    if (!install_.inspection.found && age < kNotFoundLifetime) return install_;
   }
-  install_ = Detector(wow_root);
+  detecting_ = true;
+  lock.unlock();
+  Detected fresh;
+  fresh.inspection = Detector(wow_root);
+  for (const auto& flavor : fresh.inspection.install.flavors) {
+    fresh.characters.push_back(static_cast<int>(flavor.CharacterFiles().size()));
+  }
+  lock.lock();
+  install_ = fresh;
   detectedAt_ = now;
-  return install_;
+  detecting_ = false;
+  lock.unlock();
+  detected_.notify_all();
+  return fresh;
 }
 
 void App::redetect() {
   {
-    std::scoped_lock lock(mu_);
+    std::unique_lock lock(mu_);
+    detected_.wait(lock, [this] { return !detecting_; });
     install_ = {};
     detectedAt_.reset();
   }
@@ -162,16 +181,18 @@ void App::redetect() {
 }
 
 wowView App::WowView() {
-  const auto detected = Install();
+  const Detected detected = Detection();
   wowView view;
-  view.found = detected.found;
+  view.found = detected.inspection.found;
   view.bundledAddon = addon_version_;
-  if (!detected.found) return view;
-  view.root = detected.install.root;
-  for (const auto& flavor : detected.install.flavors) {
+  if (!view.found) return view;
+  view.root = detected.inspection.install.root;
+  const auto& flavors = detected.inspection.install.flavors;
+  for (size_t i = 0; i < flavors.size(); ++i) {
+    const auto& flavor = flavors[i];
     flavorView row;
     row.flavor = flavor;
-    row.characters = static_cast<int>(flavor.CharacterFiles().size());
+    row.characters = i < detected.characters.size() ? detected.characters[i] : 0;
     row.canInstall = !addon_version_.empty();
     row.needUpdate = !flavor.addonVersion.empty() && wow::NewerVersion(addon_version_, flavor.addonVersion);
     view.flavors.push_back(std::move(row));
@@ -219,12 +240,15 @@ keyView App::KeyView(const config::Settings& settings) {
 
 size_t App::SubscriberCount() {
   std::scoped_lock lock(mu_);
-  return subscribers_.size();
+  return subscribers_.size() + live_->Count();
 }
 
 void App::broadcast() {
-  std::scoped_lock lock(mu_);
-  for (const auto& s : subscribers_) s->notify();
+  {
+    std::scoped_lock lock(mu_);
+    for (const auto& s : subscribers_) s->notify();
+  }
+  live_->Changed();
 }
 
 stateView App::state(int port) {
@@ -251,10 +275,13 @@ stateView App::state(int port) {
   return v;
 }
 
+std::string App::StateText(int port) { return json::Encode(state(port)); }
+
 kv::app::Handler App::Handler(int port) {
+  port_ = port;
   auto router = std::make_shared<Router>();
   auto bind = [this](auto method) {
-    return [this, method](const Context& ctx, const httplib::Request& req, httplib::Response& res,
+    return [this, method](const Context& ctx, const web::Request& req, web::Response& res,
                           const PathValues& values) { (this->*method)(ctx, req, res, values); };
   };
   router->Add("GET", "/api/state", bind(&App::handleState));
@@ -269,51 +296,22 @@ kv::app::Handler App::Handler(int port) {
   options.lan_on = [this] { return Config->Settings().lan; };
   options.lan_addresses = [] { return platform::PrivateIPv4Addresses(); };
   return guard(std::move(options),
-               [router](const Context& ctx, const httplib::Request& req, httplib::Response& res) {
+               [router](const Context& ctx, const web::Request& req, web::Response& res) {
                  router->Serve(ctx, req, res);
                });
 }
 
-void App::handleState(const Context&, const httplib::Request& req, httplib::Response& res,
-                      const PathValues&) {
-  writeRecord(res, state(portOf(req)));
+void App::handleState(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  res.Send(StateText(portOf(req)) + "\n", "application/json");
 }
 
-void App::handleEvents(const Context& ctx, const httplib::Request& req, httplib::Response& res,
-                       const PathValues&) {
-  const auto keep_alive = KeepAliveInterval;
-  res.set_header("Cache-Control", "no-cache");
-  const int port = portOf(req);
-  auto watch = std::make_shared<ClientWatch>(req);
-  res.set_chunked_content_provider(
-      "text/event-stream", [this, ctx, port, keep_alive, watch](size_t, httplib::DataSink& sink) {
-        auto subscription = subscribe();  // unsubscribes on every way out
-        auto send = [&](const std::string& text) { return sink.write(text.data(), text.size()); };
-        auto send_state = [&] { return send("data: " + json::Encode(state(port)) + "\n\n"); };
-        if (!send_state()) return false;
-        auto next_tick = Context::Clock::now() + keep_alive;
-        for (;;) {
-          // Wake now and then to notice a client that went away.
-          const auto wait = std::min<Context::Clock::duration>(next_tick - Context::Clock::now(), kClientCheck);
-          const auto wake = subscription->signal().wait_for(ctx, wait);
-          if (wake == Signal::Wake::kContextDone || watch->Gone()) break;
-          if (wake == Signal::Wake::kTimedOut) {
-            if (Context::Clock::now() < next_tick) continue;
-            if (!send(": keep-alive\n\n")) return false;
-            next_tick += keep_alive;
-            continue;
-          }
-          // Let a burst of changes settle into one event.
-          if (!ctx.SleepFor(kSettle)) break;
-          (void)subscription->signal().try_take();
-          if (!send_state()) return false;
-        }
-        sink.done();
-        return true;
-      });
+void App::handleEvents(const Context&, const web::Request&, web::Response& res, const PathValues&) {
+  res.headers.Set("Content-Type", "text/event-stream");
+  res.headers.Set("Cache-Control", "no-cache");
+  res.events = live_->Open();
 }
 
-void App::handleWindow(const Context&, const httplib::Request&, httplib::Response& res,
+void App::handleWindow(const Context&, const web::Request&, web::Response& res,
                        const PathValues&) {
   if (!RaiseWindow) {
     PlainError(res, 404, "404 page not found");
@@ -323,7 +321,7 @@ void App::handleWindow(const Context&, const httplib::Request&, httplib::Respons
   res.status = 204;
 }
 
-void App::handleStatic(const Context&, const httplib::Request& req, httplib::Response& res,
+void App::handleStatic(const Context&, const web::Request& req, web::Response& res,
                        const PathValues&) {
   static const std::pair<std::string_view, std::string_view> kTypes[] = {
       {".html", "text/html; charset=utf-8"},  {".js", "text/javascript; charset=utf-8"},
@@ -341,11 +339,10 @@ void App::handleStatic(const Context&, const httplib::Request& req, httplib::Res
   for (const auto& [ext, mime] : kTypes) {
     if (path.ends_with(ext)) type = mime;
   }
-  res.status = 200;
-  res.set_content(std::move(*data), std::string(type));
+  res.Send(std::move(*data), type);
 }
 
-void App::handleAPIKey(const Context& ctx, const httplib::Request& req, httplib::Response& res,
+void App::handleAPIKey(const Context& ctx, const web::Request& req, web::Response& res,
                        const PathValues&) {
   apiKeyRequest body;
   if (auto read = readJSON(req, body); !read) {

@@ -5,6 +5,8 @@
 // broadcast must never be called with mu_ held.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,7 +17,9 @@
 #include <fmt/format.h>
 
 #include "advisor/provider.h"
-#include "app/http_server.h"
+#include "web/http_server.h"
+#include "app/console_log.h"
+#include "app/live_updates.h"
 #include "app/router.h"
 #include "app/state_view.h"
 #include "base/context.h"
@@ -82,6 +86,9 @@ class App {
   // The version in the carried addon's Wayloom.toc; empty without an addon.
   const std::string& AddonVersion() const { return addon_version_; }
 
+  // The dashboard state as compact JSON.
+  std::string StateText(int port);
+
   // The AI provider for the current settings, built by newProvider and kept
   // until the provider, its key, a model, the speed or the account's model
   // changes. Fails with keyFor's sentence when the chosen provider has no
@@ -100,11 +107,7 @@ class App {
   const advisor::ProviderFactory newProvider;
   // The running program's file, found once at start.
   const std::string SelfPath;
-  // The characters: saves, chat log and advice. Built last in New, since its
-  // options call back into the core.
-  std::unique_ptr<engine::Engine> Engine;
-
-  // Open live-update streams.
+  // Open live-update streams and subscriptions.
   size_t SubscriberCount();
 
   // Set by start-up before serving, only read afterwards.
@@ -121,12 +124,19 @@ class App {
   std::chrono::milliseconds KeepAliveInterval{25000};
 
  private:
-  void handleState(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
-  void handleEvents(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
-  void handleWindow(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
-  void handleStatic(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
-  void handleAPIKey(const Context&, const httplib::Request&, httplib::Response&, const PathValues&);
+  void handleState(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleEvents(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleWindow(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleStatic(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleAPIKey(const Context&, const web::Request&, web::Response&, const PathValues&);
 
+  // The detected installation with its flavours' character counts, taken
+  // together so that the dashboard never walks the game's folders itself.
+  struct Detected {
+    wow::Inspection inspection;
+    std::vector<int> characters;  // per flavour, in order
+  };
+  Detected Detection();
   wowView WowView();
   keyView KeyView(const config::Settings& settings);
 
@@ -134,15 +144,29 @@ class App {
   const std::shared_ptr<const FileTree> web_;  // the dashboard's pages
   const std::string addon_version_;
 
+  // Prints activity lines without ever blocking the caller.
+  ConsoleLog console_;
+
   std::mutex mu_;  // the core lock: guards the members below
   std::vector<LogLine> log_;
-  wow::Inspection install_;
+  Detected install_;
   std::optional<std::chrono::steady_clock::time_point> detectedAt_;
+  bool detecting_ = false;  // a detection runs outside the lock
+  std::condition_variable detected_;  // signalled when it ends
   std::set<std::shared_ptr<Signal>> subscribers_;
   std::shared_ptr<advisor::Provider> provider_;  // the cached provider, or none
   std::string providerKey_;  // what provider_ was built for
   // The open coach conversations by character go here; they end whenever
   // Provider() builds a new provider.
+
+  std::atomic<int> port_{0};  // the port Handler() was built for
+  // The open event streams; they read the state through the members above.
+  std::unique_ptr<LiveUpdates> live_;
+
+ public:
+  // The characters: saves, chat log and advice. Declared last, so that it
+  // goes first: its tasks call back into the members above.
+  std::unique_ptr<engine::Engine> Engine;
 };
 
 }  // namespace kv::app

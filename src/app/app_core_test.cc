@@ -113,8 +113,6 @@ TEST_F(AppCoreTest, LogLinesArePrintedWithTheTimeOfDayAndKeptInOrder) {
   auto subscription = app->subscribe();
   ::testing::internal::CaptureStdout();
   app->Logf("Watching {}", "/games/wow");
-  const std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::regex_match(printed, std::regex(R"(\d\d:\d\d:\d\d Watching /games/wow\n)"))) << printed;
   const auto state = app->state(47317);
   ASSERT_EQ(state.log.size(), 1u);
   EXPECT_EQ(state.log.back().text, "Watching /games/wow");
@@ -123,6 +121,12 @@ TEST_F(AppCoreTest, LogLinesArePrintedWithTheTimeOfDayAndKeptInOrder) {
   app->broadcast();
   EXPECT_TRUE(subscription->signal().try_take());
   EXPECT_FALSE(subscription->signal().try_take());
+  // Lines are printed from a thread of their own; the core prints what
+  // waits before it goes.
+  subscription.reset();
+  app.reset();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(std::regex_match(printed, std::regex(R"(\d\d:\d\d:\d\d Watching /games/wow\n)"))) << printed;
 }
 
 TEST_F(AppCoreTest, PhoneLinkNeedsLanAndAPrivateAddress) {

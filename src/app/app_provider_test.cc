@@ -45,14 +45,14 @@ class AppProviderTest : public ::testing::Test {
   }
 
   // POSTs `body` to /api/apikey through the whole handler, guard included.
-  httplib::Response PostKey(const std::string& body) {
-    httplib::Request req;
+  web::Response PostKey(const std::string& body) {
+    web::Request req;
     req.method = "POST";
     req.path = "/api/apikey";
-    req.headers.emplace("Host", "127.0.0.1:" + std::to_string(kPort));
-    req.headers.emplace("Cookie", std::string(kCookieName) + "=" + store_->Token());
-    req.body = body;
-    httplib::Response res;
+    req.headers.Add("Host", "127.0.0.1:" + std::to_string(kPort));
+    req.headers.Add("Cookie", std::string(kCookieName) + "=" + store_->Token());
+    req.SetBody(body);
+    web::Response res;
     app_->Handler(kPort)(Context::Background(), req, res);
     return res;
   }

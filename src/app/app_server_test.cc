@@ -1,5 +1,7 @@
 // The local server over a real socket: guard, routes, state and live updates.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <thread>
@@ -36,7 +38,7 @@ class AppServerTest : public ::testing::Test {
     socklen_t len = sizeof addr;
     getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
-    server_ = std::make_unique<HttpServer>(make(port_));
+    server_ = std::make_unique<web::HttpServer>(make(port_));
     serving_ = std::thread([this, fd = *fd] { serve_result_ = server_->Serve(fd); });
   }
 
@@ -60,7 +62,7 @@ class AppServerTest : public ::testing::Test {
   testing::TempDir dir_;
   std::unique_ptr<config::Store> store_;
   std::unique_ptr<App> app_;
-  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<web::HttpServer> server_;
   std::thread serving_;
   Status serve_result_;
   int port_ = 0;
@@ -197,13 +199,13 @@ TEST_F(AppServerTest, OversizedJsonBodyIsRefused) {
   // A route that reads a JSON body, behind the real guard and router.
   StartServer([this](int port) {
     auto router = std::make_shared<Router>();
-    router->Add("POST", "/api/echo", [](const Context&, const httplib::Request& req, httplib::Response& res, const PathValues&) {
+    router->Add("POST", "/api/echo", [](const Context&, const web::Request& req, web::Response& res, const PathValues&) {
       json::Json body;
       if (auto s = readJSONValue(req, body); !s) return writeError(res, 400, s.error().Text());
       writeJSON(res, body);
     });
     return guard({port, store_->Token(), nullptr, nullptr},
-                 [router](const Context& ctx, const httplib::Request& req, httplib::Response& res) {
+                 [router](const Context& ctx, const web::Request& req, web::Response& res) {
                    router->Serve(ctx, req, res);
                  });
   });

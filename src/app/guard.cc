@@ -42,11 +42,11 @@ bool SameToken(std::string_view a, std::string_view b) {
   return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void secureHeaders(httplib::Response& response) {
-  response.set_header("X-Content-Type-Options", "nosniff");
-  response.set_header("X-Frame-Options", "DENY");
-  response.set_header("Referrer-Policy", "no-referrer");
-  response.set_header("Content-Security-Policy",
+void secureHeaders(web::Response& response) {
+  response.headers.Set("X-Content-Type-Options", "nosniff");
+  response.headers.Set("X-Frame-Options", "DENY");
+  response.headers.Set("Referrer-Policy", "no-referrer");
+  response.headers.Set("Content-Security-Policy",
                       "default-src 'self'; img-src 'self' data:; style-src 'self'; "
                       "script-src 'self'; connect-src 'self'");
 }
@@ -64,9 +64,9 @@ bool allowedHost(std::string_view host_header, int port, bool lan_on,
   return false;
 }
 
-int portOf(const httplib::Request& request) {
+int portOf(const web::Request& request) {
   std::string_view host, port_text;
-  const std::string header = request.get_header_value("Host");
+  const std::string header = request.headers.Get("Host");
   if (!SplitHostPort(header, host, port_text)) return 0;
   int port = 0;
   const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
@@ -74,10 +74,8 @@ int portOf(const httplib::Request& request) {
   return port;
 }
 
-std::optional<std::string> CookieValue(const httplib::Request& request, std::string_view name) {
-  const size_t count = request.get_header_value_count("Cookie");
-  for (size_t i = 0; i < count; ++i) {
-    const std::string header = request.get_header_value("Cookie", i);
+std::optional<std::string> CookieValue(const web::Request& request, std::string_view name) {
+  for (const std::string& header : request.headers.All("Cookie")) {
     std::string_view rest(header);
     while (!rest.empty()) {
       const auto semi = rest.find(';');
@@ -97,10 +95,10 @@ std::optional<std::string> CookieValue(const httplib::Request& request, std::str
   return std::nullopt;
 }
 
-Handler guard(GuardOptions options, Handler inner) {
+web::Handler guard(GuardOptions options, web::Handler inner) {
   return [options = std::move(options), inner = std::move(inner)](
-             const Context& ctx, const httplib::Request& req, httplib::Response& res) {
-    const std::string host = req.get_header_value("Host");
+             const Context& ctx, const web::Request& req, web::Response& res) {
+    const std::string host = req.headers.Get("Host");
     const bool lan_on = options.lan_on && options.lan_on();
     if (!allowedHost(host, options.port, lan_on, options.lan_addresses)) {
       PlainError(res, 403, "unknown host");
@@ -111,18 +109,18 @@ Handler guard(GuardOptions options, Handler inner) {
       inner(ctx, req, res);
       return;
     }
-    const std::string t = req.get_param_value("t");
+    const std::string t = req.Param("t").value_or("");
     if (!t.empty() && req.method == "GET" && req.path == "/" && SameToken(t, options.token)) {
-      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + options.token +
+      res.headers.Set("Set-Cookie", std::string(kCookieName) + "=" + options.token +
                                        "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict");
-      res.set_header("Location", "/");
+      res.headers.Set("Location", "/");
       res.status = 303;
-      res.set_content("<a href=\"/\">See Other</a>.\n\n", "text/html; charset=utf-8");
+      res.Send("<a href=\"/\">See Other</a>.\n\n", "text/html; charset=utf-8");
       return;
     }
     const auto cookie = CookieValue(req, kCookieName);
     if (cookie && SameToken(*cookie, options.token)) {
-      const std::string origin = req.get_header_value("Origin");
+      const std::string origin = req.headers.Get("Origin");
       if (req.method == "POST" && !origin.empty() && !origin.ends_with("//" + host)) {
         PlainError(res, 403, "cross-origin request refused");
         return;
@@ -132,7 +130,7 @@ Handler guard(GuardOptions options, Handler inner) {
       return;
     }
     res.status = 401;
-    res.set_content(std::string(kUnauthorizedPage), "text/html; charset=utf-8");
+    res.Send(std::string(kUnauthorizedPage), "text/html; charset=utf-8");
   };
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/http_server.h"
+#include "web/http_server.h"
 
 namespace kv::app {
 
@@ -24,15 +24,15 @@ struct GuardOptions {
   std::function<std::vector<std::string>()> lan_addresses;
 };
 
-Handler guard(GuardOptions options, Handler inner);
+web::Handler guard(GuardOptions options, web::Handler inner);
 
-void secureHeaders(httplib::Response& response);
+void secureHeaders(web::Response& response);
 bool allowedHost(std::string_view host_header, int port, bool lan_on,
                  const std::function<std::vector<std::string>()>& lan_addresses);
 // The port of the request's Host header; 0 when none or not a number.
-int portOf(const httplib::Request& request);
+int portOf(const web::Request& request);
 // The value of the first cookie called `name`, if any.
-std::optional<std::string> CookieValue(const httplib::Request& request, std::string_view name);
+std::optional<std::string> CookieValue(const web::Request& request, std::string_view name);
 // Constant-time comparison; different lengths never match.
 bool SameToken(std::string_view a, std::string_view b);
 

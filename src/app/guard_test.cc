@@ -58,18 +58,18 @@ TEST(GuardTest, RequestsPassOrStopInOrder) {
     bool reached = false;
     GuardOptions options{kPort, kToken, [&] { return c.lan; },
                          [] { return std::vector<std::string>{"192.168.1.7", "10.0.0.2"}; }};
-    auto handler = guard(options, [&](const Context&, const httplib::Request&, httplib::Response& res) {
+    auto handler = guard(options, [&](const Context&, const web::Request&, web::Response& res) {
       reached = true;
       res.status = 200;
     });
-    httplib::Request req;
+    web::Request req;
     req.method = c.method;
     req.path = c.path;
-    if (!c.host.empty()) req.headers.emplace("Host", c.host);
-    if (!c.cookie.empty()) req.headers.emplace("Cookie", c.cookie);
-    if (!c.origin.empty()) req.headers.emplace("Origin", c.origin);
-    if (!c.t.empty()) req.params.emplace("t", c.t);
-    httplib::Response res;
+    if (!c.host.empty()) req.headers.Add("Host", c.host);
+    if (!c.cookie.empty()) req.headers.Add("Cookie", c.cookie);
+    if (!c.origin.empty()) req.headers.Add("Origin", c.origin);
+    if (!c.t.empty()) req.query = "t=" + c.t;
+    web::Response res;
     handler(Context::Background(), req, res);
     EXPECT_EQ(res.status, c.want_status) << c.name;
     EXPECT_EQ(reached, c.want_inner) << c.name;
@@ -77,14 +77,14 @@ TEST(GuardTest, RequestsPassOrStopInOrder) {
       EXPECT_EQ(res.body.rfind(c.want_body, 0), 0u) << c.name << ": " << res.body;
     }
     if (reached) {
-      EXPECT_EQ(res.get_header_value("X-Frame-Options"), "DENY") << c.name;
+      EXPECT_EQ(res.headers.Get("X-Frame-Options"), "DENY") << c.name;
     }
     if (c.want_status == 403) {
-      EXPECT_EQ(res.get_header_value("Content-Type"), "text/plain; charset=utf-8");
+      EXPECT_EQ(res.headers.Get("Content-Type"), "text/plain; charset=utf-8");
     }
     if (c.want_status == 303) {
-      EXPECT_EQ(res.get_header_value("Location"), "/");
-      EXPECT_EQ(res.get_header_value("Set-Cookie"),
+      EXPECT_EQ(res.headers.Get("Location"), "/");
+      EXPECT_EQ(res.headers.Get("Set-Cookie"),
                 "korvel_companion=" + kToken + "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict");
     }
   }
@@ -94,8 +94,8 @@ TEST(GuardTest, PortOfReadsTheHostHeader) {
   const std::pair<std::string, int> cases[] = {
       {"127.0.0.1:47317", 47317}, {"[::1]:8080", 8080}, {"localhost", 0}, {"h:abc", 0}, {"", 0}};
   for (const auto& [host, want] : cases) {
-    httplib::Request req;
-    req.headers.emplace("Host", host);
+    web::Request req;
+    req.headers.Add("Host", host);
     EXPECT_EQ(portOf(req), want) << host;
   }
 }

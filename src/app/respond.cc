@@ -2,24 +2,24 @@
 
 namespace kv::app {
 
-void writeJSON(httplib::Response& response, const json::Json& value) {
-  if (response.status == -1) response.status = 200;
-  response.set_content(json::Dump(value) + "\n", "application/json");
+void writeJSON(web::Response& response, const json::Json& value) {
+  response.Send(json::Dump(value) + "\n", "application/json");
 }
 
-void writeError(httplib::Response& response, int status, std::string_view text) {
+void writeError(web::Response& response, int status, std::string_view text) {
   response.status = status;
   json::Json body = json::Json::object();
   body["error"] = std::string(text);
-  response.set_content(json::Dump(body) + "\n", "application/json");
+  response.Send(json::Dump(body) + "\n", "application/json");
 }
 
-Status readJSONValue(const httplib::Request& request, json::Json& out, size_t limit) {
-  if (request.body.size() > limit) return Error("http: request body too large");
+Status readJSONValue(const web::Request& request, json::Json& out, size_t limit) {
+  auto body = request.Body(limit);
+  if (!body) return body.error();
   // Like a streaming decoder: one value, white space around it allowed.
-  const auto first = request.body.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return Error("EOF");
-  auto parsed = json::Parse(request.body);
+  const auto first = body->find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return Error("EOF");
+  auto parsed = json::Parse(*body);
   if (!parsed) return parsed.error();
   out = std::move(*parsed);
   return Ok();

@@ -1,7 +1,7 @@
 // JSON answers and request bodies shared by every endpoint. Stateless.
 #pragma once
 
-#include <httplib.h>
+#include "web/http_message.h"
 
 #include <string_view>
 
@@ -13,22 +13,22 @@ inline constexpr size_t kMaxJsonBody = 64 << 10;
 
 // Writes `value` as JSON and a newline, with status 200 unless the handler
 // set another one first.
-void writeJSON(httplib::Response& response, const json::Json& value);
+void writeJSON(web::Response& response, const json::Json& value);
 
 template <class T>
-void writeRecord(httplib::Response& response, const T& record) {
+void writeRecord(web::Response& response, const T& record) {
   writeJSON(response, json::ToJson(record));
 }
 
 // {"error": text} and a newline, with `status`.
-void writeError(httplib::Response& response, int status, std::string_view text);
+void writeError(web::Response& response, int status, std::string_view text);
 
 // Reads at most kMaxJsonBody bytes of the body as one JSON value into
 // `target` (keys matched without regard to case, unknown keys ignored).
-Status readJSONValue(const httplib::Request& request, json::Json& out, size_t limit = kMaxJsonBody);
+Status readJSONValue(const web::Request& request, json::Json& out, size_t limit = kMaxJsonBody);
 
 template <class T>
-Status readJSON(const httplib::Request& request, T& target, size_t limit = kMaxJsonBody) {
+Status readJSON(const web::Request& request, T& target, size_t limit = kMaxJsonBody) {
   json::Json value;
   if (auto s = readJSONValue(request, value, limit); !s) return s;
   return json::FromJson(value, target);

@@ -12,16 +12,16 @@ struct Body {
 KV_JSON_FIELDS(Body, json::Field("key", &Body::key), json::Field("count", &Body::count))
 
 TEST(RespondTest, WriteJSONEscapesMarkupAndKeepsAChosenStatus) {
-  httplib::Response res;
+  web::Response res;
   writeJSON(res, json::Json{{"html", "<b>&</b>"}});
   EXPECT_EQ(res.status, 200);
   EXPECT_EQ(res.body, "{\"html\":\"\\u003cb\\u003e\\u0026\\u003c/b\\u003e\"}\n");
-  EXPECT_EQ(res.get_header_value("Content-Type"), "application/json");
-  httplib::Response created;
+  EXPECT_EQ(res.headers.Get("Content-Type"), "application/json");
+  web::Response created;
   created.status = 201;
   writeJSON(created, json::Json::object());
   EXPECT_EQ(created.status, 201);
-  httplib::Response error;
+  web::Response error;
   writeError(error, 400, "please describe what happened");
   EXPECT_EQ(error.status, 400);
   EXPECT_EQ(error.body, "{\"error\":\"please describe what happened\"}\n");
@@ -41,8 +41,8 @@ TEST(RespondTest, ReadJSONCapsAndMatchesKeysLoosely) {
       {"{\"key\":\"" + std::string(65536, 'x') + "\"}", false, "http: request body too large"},
   };
   for (const auto& c : cases) {
-    httplib::Request req;
-    req.body = c.body;
+    web::Request req;
+    req.SetBody(c.body);
     Body body;
     auto s = readJSON(req, body);
     EXPECT_EQ(s.ok(), c.ok) << c.body.substr(0, 40);
@@ -53,8 +53,8 @@ TEST(RespondTest, ReadJSONCapsAndMatchesKeysLoosely) {
       EXPECT_EQ(body.count, 2);
     }
   }
-  httplib::Request exact;
-  exact.body = std::string(65536 - 2, ' ') + "{}";
+  web::Request exact;
+  exact.SetBody(std::string(65536 - 2, ' ') + "{}");
   Body body;
   EXPECT_TRUE(readJSON(exact, body).ok());  // exactly the cap is fine
 }

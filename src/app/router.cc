@@ -24,10 +24,10 @@ bool IsWildcard(const std::string& segment) {
 
 }  // namespace
 
-void PlainError(httplib::Response& response, int status, std::string_view message) {
+void PlainError(web::Response& response, int status, std::string_view message) {
   response.status = status;
-  response.set_header("X-Content-Type-Options", "nosniff");
-  response.set_content(std::string(message) + "\n", "text/plain; charset=utf-8");
+  response.headers.Set("X-Content-Type-Options", "nosniff");
+  response.Send(std::string(message) + "\n", "text/plain; charset=utf-8");
 }
 
 void Router::Add(std::string method, std::string pattern, RouteHandler handler) {
@@ -53,8 +53,8 @@ bool Router::Match(const Route& route, const std::vector<std::string>& path, Pat
   return true;
 }
 
-void Router::Serve(const Context& ctx, const httplib::Request& request,
-                   httplib::Response& response) const {
+void Router::Serve(const Context& ctx, const web::Request& request,
+                   web::Response& response) const {
   const std::string method = request.method == "HEAD" ? "GET" : request.method;
   const auto path = Split(request.path);
   std::vector<std::string> allowed;
@@ -80,7 +80,7 @@ void Router::Serve(const Context& ctx, const httplib::Request& request,
   allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
   std::string allow;
   for (const auto& m : allowed) allow += (allow.empty() ? "" : ", ") + m;
-  response.set_header("Allow", allow);
+  response.headers.Set("Allow", allow);
   PlainError(response, 405, "Method Not Allowed");
 }
 

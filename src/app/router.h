@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "app/http_server.h"
+#include "web/http_server.h"
 
 namespace kv::app {
+
+using web::Handler;
 
 // The values of a pattern's "{name}" segments.
 using PathValues = std::map<std::string, std::string>;
 
-using RouteHandler = std::function<void(const Context& ctx, const httplib::Request& request,
-                                        httplib::Response& response, const PathValues& values)>;
+using RouteHandler = std::function<void(const Context& ctx, const web::Request& request,
+                                        web::Response& response, const PathValues& values)>;
 
 class Router {
  public:
@@ -25,7 +27,7 @@ class Router {
   // files). Other methods get 405 for such paths, allowing GET and HEAD.
   void Fallback(std::string method, RouteHandler handler);
 
-  void Serve(const Context& ctx, const httplib::Request& request, httplib::Response& response) const;
+  void Serve(const Context& ctx, const web::Request& request, web::Response& response) const;
 
  private:
   struct Route {
@@ -42,6 +44,6 @@ class Router {
 
 // A plain-text error answer: status, "text/plain; charset=utf-8", nosniff,
 // the message and a newline.
-void PlainError(httplib::Response& response, int status, std::string_view message);
+void PlainError(web::Response& response, int status, std::string_view message);
 
 }  // namespace kv::app

@@ -9,7 +9,7 @@ TEST(RouterTest, MatchesMethodsPathsAndWildcards) {
   Router router;
   std::string hit;
   auto note = [&](std::string name) {
-    return [&hit, name](const Context&, const httplib::Request&, httplib::Response& res,
+    return [&hit, name](const Context&, const web::Request&, web::Response& res,
                         const PathValues& values) {
       hit = name;
       for (const auto& [k, v] : values) hit += " " + k + "=" + v;
@@ -40,14 +40,14 @@ TEST(RouterTest, MatchesMethodsPathsAndWildcards) {
   };
   for (const auto& c : cases) {
     hit.clear();
-    httplib::Request req;
+    web::Request req;
     req.method = c.method;
     req.path = c.path;
-    httplib::Response res;
+    web::Response res;
     router.Serve(Context::Background(), req, res);
     EXPECT_EQ(res.status, c.status) << c.method << " " << c.path;
     EXPECT_EQ(hit, c.hit) << c.method << " " << c.path;
-    EXPECT_EQ(res.get_header_value("Allow"), c.allow) << c.method << " " << c.path;
+    EXPECT_EQ(res.headers.Get("Allow"), c.allow) << c.method << " " << c.path;
     if (c.status == 405) {
       EXPECT_EQ(res.body, "Method Not Allowed\n");
     }

@@ -14,25 +14,27 @@ using namespace std::chrono_literals;
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& s = fake_.server();
-    s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+    using web::Request;
+    using web::Response;
+    fake_.Handle("POST", "/echo", [](const Request& req, Response& res) {
       res.status = 201;
-      res.set_header("X-Seen", req.get_header_value("X-Test"));
-      res.set_content(req.body, "text/plain");
+      res.headers.Set("X-Seen", req.headers.Get("X-Test"));
+      const auto body = req.Body(1 << 20);
+      res.Send(body ? std::string(*body) : std::string(), "text/plain");
     });
-    s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(100000, 'x'), "text/plain");
+    fake_.Handle("GET", "/big", [](const Request&, Response& res) {
+      res.Send(std::string(100000, 'x'), "text/plain");
     });
-    s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    fake_.Handle("GET", "/slow", [](const Request&, Response& res) {
       std::this_thread::sleep_for(3s);
-      res.set_content("late", "text/plain");
+      res.Send("late", "text/plain");
     });
-    s.Get("/events", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("data: one\r\n\ndata: two\n\ndata: three", "text/event-stream");
+    fake_.Handle("GET", "/events", [](const Request&, Response& res) {
+      res.Send("data: one\r\n\ndata: two\n\ndata: three", "text/event-stream");
     });
-    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    fake_.Handle("GET", "/missing", [](const Request&, Response& res) {
       res.status = 404;
-      res.set_content("{\"error\":\"nope\"}", "application/json");
+      res.Send("{\"error\":\"nope\"}", "application/json");
     });
     fake_.Start();
   }

@@ -110,6 +110,12 @@ void RestartProcess(const std::string& self, const std::string& dir) {
 }
 
 int Run(const Options& options) {
+  platform::PrepareProcess();
+  // 12 (first, so that no thread starts before the stop signals are
+  // blocked). The run context, ended by a signal or by quitting.
+  const Context ctx = Context::Background().WithCancel();
+  SignalWatcher signals(ctx);
+
   // 2. The settings folder.
   std::string dir = options.config;
   if (dir.empty()) {
@@ -142,17 +148,13 @@ int Run(const Options& options) {
   const std::string self = core->SelfPath;
   core->Restart = [self, dir] { RestartProcess(self, dir); };
 
-  // 12. The run context, ended by a signal or by quitting.
-  const Context ctx = Context::Background().WithCancel();
-  SignalWatcher signals(ctx);
-
   // 13. The shell.
   BrowserShell shell(dir, start_url, [ctx] { ctx.Cancel(); },
                      [&core](const std::string& line) { core->Logf("{}", line); });
   core->RaiseWindow = [&shell] { shell.show(); };
 
   // 14-17. Serve, run the core, shut down when the context ends.
-  app::HttpServer server(core->Handler(port));
+  web::HttpServer server(core->Handler(port));
   Status serve_result;
   Signal served;
   std::jthread serving([&] {

@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +14,18 @@
 #include <fmt/format.h>
 
 namespace kv::platform {
+namespace {
+
+// In a child about to run another program: the signal settings this
+// process made for itself go back to their defaults.
+void ResetSignals() {
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace
 
 Status StartDetached(const std::vector<std::string>& argv) {
   if (argv.empty()) return Error("nothing to start");
@@ -36,6 +50,7 @@ Status StartDetached(const std::vector<std::string>& argv) {
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
       ::setsid();
+      ResetSignals();
       ::execvp(args[0], args.data());
       const int err = errno;
       (void)!::write(report[1], &err, sizeof err);
@@ -86,6 +101,7 @@ struct KeeperReport {
     if (null_input >= 0) ::dup2(null_input, 0);
     ::dup2(output, 1);
     ::dup2(output, 2);
+    ResetSignals();
     ::execvp(args[0], args);
     const int err = errno;
     (void)!::write(exec_error[1], &err, sizeof err);
@@ -198,6 +214,15 @@ OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::millise
       break;
   }
   return outcome;
+}
+
+void PrepareProcess() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 OpenOutcome OpenBrowser(const std::string& url) {

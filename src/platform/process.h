@@ -31,6 +31,11 @@ struct OpenOutcome {
 // status. The program never becomes a lingering child of this process.
 OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::milliseconds wait);
 
+// Prepares the process for serving many connections and writing to pipes:
+// the open-file limit is raised to its hard maximum, and a write to a
+// closed pipe fails with an error instead of ending the process.
+void PrepareProcess();
+
 // Opens an address in the user's default browser (xdg-open, looked up in
 // PATH), waiting at most a few seconds for it to hand the address on.
 OpenOutcome OpenBrowser(const std::string& url);

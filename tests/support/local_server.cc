@@ -11,15 +11,40 @@ namespace kv::testing {
 LocalServer::LocalServer() = default;
 
 LocalServer::~LocalServer() {
-  server_.stop();
+  if (server_) server_->Shutdown(std::chrono::milliseconds(0));
   if (thread_.joinable()) thread_.join();
 }
 
+void LocalServer::Handle(const std::string& method, const std::string& pattern, Handler handler) {
+  routes_.push_back({method, std::regex(pattern), std::move(handler)});
+}
+
+void LocalServer::Serve(const web::Request& request, web::Response& response) const {
+  for (const Route& route : routes_) {
+    if (route.method == request.method && std::regex_match(request.path, route.pattern)) {
+      route.handler(request, response);
+      return;
+    }
+  }
+  response.status = 404;
+  response.Send("404 page not found\n", "text/plain; charset=utf-8");
+}
+
 void LocalServer::Start() {
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("can't bind a test server");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 512) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    throw std::runtime_error("can't bind a test server");
+  }
+  port_ = ntohs(addr.sin_port);
+  server_ = std::make_unique<web::HttpServer>(
+      [this](const Context&, const web::Request& request, web::Response& response) { Serve(request, response); },
+      web::ServerOptions{.workers = 32});
+  thread_ = std::thread([this, fd] { (void)server_->Serve(fd); });
 }
 
 std::string LocalServer::url(const std::string& path) const {

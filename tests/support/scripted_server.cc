@@ -5,28 +5,9 @@
 
 namespace kv::testing {
 
-namespace {
+std::string Recorded::Header(const std::string& name) const { return headers.Get(name); }
 
-bool EqualFold(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
-std::string Recorded::Header(const std::string& name) const {
-  for (const auto& [key, value] : headers) {
-    if (EqualFold(key, name)) return value;
-  }
-  return {};
-}
-
-bool Recorded::HasHeader(const std::string& name) const {
-  return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& header) { return EqualFold(header.first, name); });
-}
+bool Recorded::HasHeader(const std::string& name) const { return headers.Has(name); }
 
 json::Json Recorded::Json() const {
   auto parsed = json::Parse(body);
@@ -69,27 +50,17 @@ Recorded ScriptedServer::LastRequest() const {
 }
 
 void ScriptedServer::Route(const std::string& method, const std::string& pattern) {
-  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-    Answer(request, response);
-  };
-  auto& server = server_.server();
-  if (method == "GET") {
-    server.Get(pattern, handler);
-  } else if (method == "POST") {
-    server.Post(pattern, handler);
-  } else if (method == "PUT") {
-    server.Put(pattern, handler);
-  } else if (method == "DELETE") {
-    server.Delete(pattern, handler);
-  }
+  server_.Handle(method, pattern,
+                 [this](const web::Request& request, web::Response& response) { Answer(request, response); });
 }
 
-void ScriptedServer::Answer(const httplib::Request& request, httplib::Response& response) {
+void ScriptedServer::Answer(const web::Request& request, web::Response& response) {
   Scripted reply;
   {
     std::unique_lock lock(mu_);
-    requests_.push_back(Recorded{request.method, request.path, request.target, request.body,
-                                 request.headers});
+    const auto body = request.Body(64 << 20);
+    requests_.push_back(Recorded{request.method, request.path, request.target,
+                                 body ? std::string(*body) : std::string(), request.headers});
     if (!script_.empty()) {
       reply = std::move(script_.front());
       script_.pop_front();
@@ -101,8 +72,8 @@ void ScriptedServer::Answer(const httplib::Request& request, httplib::Response& 
     }
   }
   response.status = reply.status;
-  for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-  response.set_content(reply.body, reply.content_type);
+  for (const auto& [name, value] : reply.headers) response.headers.Set(name, value);
+  response.Send(reply.body, reply.content_type);
 }
 
 }  // namespace kv::testing

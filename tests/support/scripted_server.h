@@ -32,7 +32,7 @@ struct Recorded {
   std::string path;    // without the query
   std::string target;  // with the query
   std::string body;
-  httplib::Headers headers;
+  web::Headers headers;
 
   // The header's value, or "" when absent (names compared without case).
   std::string Header(const std::string& name) const;
@@ -60,13 +60,13 @@ class ScriptedServer {
   std::string url(const std::string& path = "") const { return server_.url(path); }
 
  protected:
-  // Routes requests whose path matches `pattern` (an httplib regex) to the
-  // script; register every route, then Start.
+  // Routes requests whose path matches `pattern` (a regular expression) to
+  // the script; register every route, then Start.
   void Route(const std::string& method, const std::string& pattern);
   void Start() { server_.Start(); }
 
  private:
-  void Answer(const httplib::Request& request, httplib::Response& response);
+  void Answer(const web::Request& request, web::Response& response);
 
   mutable std::mutex mu_;
   std::condition_variable wake_;  // ends delays when the server goes away

@@ -1,0 +1,65 @@
+// LiveUpdates: the dashboard's open event streams. After each change (once
+// a burst of changes has settled) it encodes the state once and hands the
+// same text to every stream; a stream with nothing to say for a while gets
+// a keep-alive comment. The publishing thread starts with the first stream.
+// Safe from any thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/context.h"
+#include "base/signal.h"
+#include "web/event_stream.h"
+
+namespace kv::app {
+
+class LiveUpdates {
+ public:
+  // `state` gives the dashboard state's JSON text; `keep_alive` is asked
+  // once, when publishing starts.
+  LiveUpdates(std::function<std::string()> state, std::chrono::milliseconds settle,
+              std::function<std::chrono::milliseconds()> keep_alive);
+  // Ends every stream and stops publishing.
+  ~LiveUpdates();
+
+  // A new stream that starts with the state as it is now.
+  std::shared_ptr<web::EventStream> Open();
+  // Something the dashboard shows has changed.
+  void Changed() { changed_.notify(); }
+  // Streams whose client is still there.
+  size_t Count();
+
+ private:
+  struct Listener {
+    std::shared_ptr<web::EventStream> stream;
+    Context::Clock::time_point last_sent;
+  };
+  // Shared with the streams' farewell callbacks, which may outlive this.
+  struct Listeners {
+    std::mutex mu;  // guards list
+    std::vector<Listener> list;
+  };
+  void Publish(const Context& ctx);
+
+  // Constant after construction.
+  const std::function<std::string()> state_;
+  const std::chrono::milliseconds settle_;
+  const std::function<std::chrono::milliseconds()> keep_alive_;
+  const Context ctx_ = Context::Background().WithCancel();
+
+  Signal changed_;
+  const std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
+  std::mutex mu_;  // guards publisher_
+  std::jthread publisher_;
+};
+
+// One server-sent event carrying `json`.
+std::string EventText(const std::string& json);
+
+}  // namespace kv::app
