@@ -1,0 +1,226 @@
+// The real program under clients that misbehave, as another local program
+// could: the dashboard keeps answering, a second start still hands over,
+// and an interrupt still ends the program in time.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/http_client.h"
+#include "support/child_process.h"
+#include "support/local_server.h"
+#include "support/temp_dir.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+
+const std::string kToken(48, 'a');
+
+// A raw connection to the program, closed when it goes.
+class Socket {
+ public:
+  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~Socket() { ::close(fd_); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  bool connected() const { return connected_; }
+  // Sends all of `data`; false once the program closed the connection.
+  bool Send(std::string_view data) {
+    while (!data.empty()) {
+      const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // What arrives within `limit`, until the program closes the connection
+  // or `enough` has arrived.
+  std::string Receive(std::chrono::milliseconds limit, std::string_view enough = {}) {
+    std::string out;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < end && (enough.empty() || out.find(enough) == std::string::npos)) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 20) <= 0) continue;
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+class HostileClientsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = testing::FreePort();
+    dir_.Write("settings/settings.json", fmt::format(R"({{"port": {}, "token": "{}"}})", port_, kToken));
+    browser_ = dir_.Write("browser.sh", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(browser_, std::filesystem::perms::owner_all);
+  }
+
+  std::unique_ptr<ChildProcess> Start() {
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{KV_COMPANION_BINARY, "-config", dir_.Join("settings"), "-no-browser"},
+        std::map<std::string, std::string>{{"HOME", dir_.path()},
+                                           {"XDG_DATA_HOME", dir_.Join("data")},
+                                           {"PATH", "/usr/bin:/bin"},
+                                           {"BROWSER", browser_}});
+  }
+
+  std::string Head(const std::string& request_line, const std::string& extra = "") {
+    return fmt::format("{}\r\nHost: 127.0.0.1:{}\r\nCookie: korvel_companion={}\r\n{}", request_line, port_, kToken,
+                       extra);
+  }
+
+  // The slowest of a few GET /api/state answers; a failure counts as forever.
+  std::chrono::milliseconds SlowestState() {
+    std::chrono::milliseconds slowest{0};
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      auto res = http::Client().Do(
+          Context::Background(),
+          {.url = fmt::format("http://127.0.0.1:{}/api/state", port_),
+           .headers = {{"Cookie", "korvel_companion=" + kToken}},
+           .timeout = 5s});
+      auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      if (!res.ok() || res->status != 200) took = 1h;
+      slowest = std::max(slowest, took);
+    }
+    return slowest;
+  }
+
+  bool Listening() {
+    for (int i = 0; i < 300; ++i) {
+      Socket probe(port_);
+      if (probe.connected()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  testing::TempDir dir_;
+  std::string browser_;
+  int port_ = 0;
+};
+
+TEST_F(HostileClientsTest, DashboardKeepsAnsweringAndASecondStartHandsOver) {
+  auto program = Start();
+  ASSERT_TRUE(Listening()) << program->Stderr();
+
+  std::vector<std::unique_ptr<Socket>> held;
+  // 40 clients that send a header line now and then, never finishing.
+  for (int i = 0; i < 40; ++i) {
+    held.push_back(std::make_unique<Socket>(port_));
+    ASSERT_TRUE(held.back()->Send("GET /api/state HTTP/1.1\r\nX-Slow: 1\r\n"));
+  }
+  // 500 connections that say nothing.
+  for (int i = 0; i < 500; ++i) held.push_back(std::make_unique<Socket>(port_));
+  // 100 open event streams.
+  for (int i = 0; i < 100; ++i) {
+    held.push_back(std::make_unique<Socket>(port_));
+    ASSERT_TRUE(held.back()->Send(Head("GET /api/events HTTP/1.1", "\r\n")));
+  }
+  for (size_t i = held.size() - 100; i < held.size(); ++i) {
+    EXPECT_NE(held[i]->Receive(2s, "\n\n").find("data: {\"version\""), std::string::npos) << "stream " << i;
+  }
+
+  // A huge chunked body with a foreign Host: refused before it is read.
+  std::atomic<size_t> chunked_sent{0};
+  Socket chunked(port_);
+  std::jthread chunked_writer([&] {
+    if (!chunked.Send(fmt::format("POST /api/apikey HTTP/1.1\r\nHost: attacker.example:{}\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n",
+                                  port_))) {
+      return;
+    }
+    const std::string chunk = fmt::format("{:x}\r\n{}\r\n", 1 << 20, std::string(1 << 20, 'x'));
+    for (int i = 0; i < 300 && chunked.Send(chunk); ++i) chunked_sent += chunk.size();
+  });
+  // Three million small header fields: refused once past the header cap.
+  std::atomic<size_t> headers_sent{0};
+  Socket many_headers(port_);
+  std::jthread header_writer([&] {
+    if (!many_headers.Send("GET /api/state HTTP/1.1\r\n")) return;
+    std::string fields;
+    for (int i = 0; i < 10000; ++i) fields += "X-Many: 1\r\n";
+    for (int i = 0; i < 300 && many_headers.Send(fields); ++i) headers_sent += fields.size();
+  });
+
+  // A POST with neither a length nor chunks has an empty body: answered now.
+  Socket no_length(port_);
+  ASSERT_TRUE(no_length.Send(Head("POST /api/apikey HTTP/1.1", "Origin: http://127.0.0.1:" +
+                                                                   std::to_string(port_) + "\r\n\r\n")));
+  const std::string no_length_answer = no_length.Receive(1s);
+  EXPECT_EQ(no_length_answer.rfind("HTTP/1.1 400 ", 0), 0u) << no_length_answer;
+  EXPECT_NE(no_length_answer.find("{\"error\":\"EOF\"}"), std::string::npos) << no_length_answer;
+
+  // A 9 KiB cookie from other local programs sharing localhost.
+  Socket big_cookie(port_);
+  ASSERT_TRUE(big_cookie.Send(fmt::format("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n"
+                                          "Cookie: other={}; korvel_companion={}\r\nConnection: close\r\n\r\n",
+                                          port_, std::string(9 << 10, 'c'), kToken)));
+  EXPECT_EQ(big_cookie.Receive(2s).rfind("HTTP/1.1 200 ", 0), 0u);
+
+  EXPECT_LT(SlowestState(), 100ms);
+  const std::string refused = chunked.Receive(2s);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 403 ", 0), 0u) << refused.substr(0, 80);
+  EXPECT_EQ(many_headers.Receive(2s).rfind("HTTP/1.1 431 Request Header Fields Too Large", 0), 0u);
+  chunked_writer.join();
+  header_writer.join();
+  // Socket buffers take some of it, never the whole body or header flood.
+  EXPECT_LT(chunked_sent.load(), size_t{64} << 20);
+  EXPECT_LT(headers_sent.load(), size_t{64} << 20);
+
+  // A second copy still finds this one and hands over.
+  auto second = Start();
+  EXPECT_EQ(second->Wait(10s), 0) << second->Stderr();
+  EXPECT_LT(SlowestState(), 100ms);
+
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->Wait(5s), 0);
+}
+
+TEST_F(HostileClientsTest, InterruptEndsInTimeWithSlowClientsAttached) {
+  auto program = Start();
+  ASSERT_TRUE(Listening()) << program->Stderr();
+  std::vector<std::unique_ptr<Socket>> slow;
+  for (int i = 0; i < 3; ++i) {
+    slow.push_back(std::make_unique<Socket>(port_));
+    ASSERT_TRUE(slow.back()->Send("GET /api/state HTTP/1.1\r\nX-Slow: 1\r\n"));
+  }
+  Socket stream(port_);
+  ASSERT_TRUE(stream.Send(Head("GET /api/events HTTP/1.1", "\r\n")));
+  EXPECT_NE(stream.Receive(2s, "\n\n").find("data: "), std::string::npos);
+  const auto start = std::chrono::steady_clock::now();
+  program->Signal(SIGINT);
+  EXPECT_EQ(program->Wait(5s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+}  // namespace
+}  // namespace kv
