@@ -2,12 +2,7 @@
 // could: the dashboard keeps answering, a second start still hands over,
 // and an interrupt still ends the program in time.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +14,7 @@
 #include "base/http_client.h"
 #include "support/child_process.h"
 #include "support/local_server.h"
+#include "support/raw_socket.h"
 #include "support/temp_dir.h"
 
 namespace kv {
@@ -26,53 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
+using Socket = testing::RawSocket;
 
 const std::string kToken(48, 'a');
-
-// A raw connection to the program, closed when it goes.
-class Socket {
- public:
-  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~Socket() { ::close(fd_); }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-
-  bool connected() const { return connected_; }
-  // Sends all of `data`; false once the program closed the connection.
-  bool Send(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // What arrives within `limit`, until the program closes the connection
-  // or `enough` has arrived.
-  std::string Receive(std::chrono::milliseconds limit, std::string_view enough = {}) {
-    std::string out;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    char buffer[4096];
-    while (std::chrono::steady_clock::now() < end && (enough.empty() || out.find(enough) == std::string::npos)) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, 20) <= 0) continue;
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
 
 class HostileClientsTest : public ::testing::Test {
  protected:

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/memory.h"
+
 namespace kv::platform {
 namespace {
 
@@ -217,6 +219,7 @@ OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::millise
 }
 
 void PrepareProcess() {
+  LimitAllocatorArenas();
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
     files.rlim_cur = files.rlim_max;

@@ -32,8 +32,9 @@ struct OpenOutcome {
 OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::milliseconds wait);
 
 // Prepares the process for serving many connections and writing to pipes:
-// the open-file limit is raised to its hard maximum, and a write to a
-// closed pipe fails with an error instead of ending the process.
+// the open-file limit is raised to its hard maximum, a write to a closed
+// pipe fails with an error instead of ending the process, and the allocator
+// keeps few arenas.
 void PrepareProcess();
 
 // Opens an address in the user's default browser (xdg-open, looked up in

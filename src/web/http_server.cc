@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/memory.h"
 #include "web/event_stream.h"
 #include "web/worker_pool.h"
 
@@ -103,6 +104,7 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
   std::optional<asio::steady_timer> retry_timer, grace_timer;
   std::unordered_set<Connection*> connections;  // loop thread only
   std::atomic<size_t> connection_count{0};
+  size_t connection_peak = 0;  // since memory was last given back; loop thread only
   std::atomic<bool> running{false};
   bool shutting_down = false;  // loop thread only
   WorkerPool pool;
@@ -278,7 +280,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // Whether the connection can carry another request after this answer.
-  bool Reusable() const { return keep_alive_ && !close_after_ && parser_->is_done() && !server_->shutting_down; }
+  bool Reusable() const { return keep_alive_ && !close_after_ && parser_->is_done() && !server_->ctx.Done(); }
 
   void Answer(Response& response) {
     if (state_ == State::kClosed) return;
@@ -445,6 +447,12 @@ void HttpServer::Impl::Accept() {
 
 void HttpServer::Impl::Forget(Connection* connection) {
   if (connections.erase(connection) != 0) --connection_count;
+  // After a burst of connections has mostly gone, give its memory back.
+  connection_peak = std::max(connection_peak, connections.size() + 1);
+  if (connection_peak >= 256 && connections.size() <= connection_peak / 8) {
+    connection_peak = connections.size();
+    asio::post(io, [] { platform::ReleaseFreeMemory(); });
+  }
   if (shutting_down && connections.empty()) io.stop();
 }
 
