@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -106,6 +107,33 @@ TEST_F(AppCoreTest, RunForwardsEngineChangesToTheDashboard) {
   EXPECT_EQ(subscription->signal().wait_for(ctx, 5s), Signal::Wake::kSignalled);
   ctx.Cancel();
   run.join();
+}
+
+// A slow detection (a game folder on a sleeping disk) runs outside the core
+// lock: logging and the provider lookup go on, and callers that need the
+// installation meanwhile wait for that one detection instead of starting
+// their own.
+TEST_F(AppCoreTest, SlowDetectionHoldsUpNobodyElse) {
+  auto app = MakeApp();
+  std::atomic<bool> release{false};
+  std::atomic<int> detections{0};
+  app->Detector = [&](const std::string&) {
+    ++detections;
+    while (!release) std::this_thread::sleep_for(1ms);
+    return wow::Inspect("/nonexistent");
+  };
+  std::thread first([&] { (void)app->Install(); });
+  while (detections == 0) std::this_thread::sleep_for(1ms);
+  std::thread second([&] { (void)app->Install(); });
+  const auto start = std::chrono::steady_clock::now();
+  app->Logf("still answering");
+  (void)app->Provider();
+  EXPECT_EQ(app->SubscriberCount(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  release = true;
+  first.join();
+  second.join();
+  EXPECT_EQ(detections.load(), 1);
 }
 
 TEST_F(AppCoreTest, LogLinesArePrintedWithTheTimeOfDayAndKeptInOrder) {

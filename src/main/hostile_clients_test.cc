@@ -1,8 +1,11 @@
 // The real program under clients that misbehave, as another local program
 // could: the dashboard keeps answering, a second start still hands over,
 // and an interrupt still ends the program in time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/http_client.h"
+#include "base/json_record.h"
 #include "support/child_process.h"
 #include "support/local_server.h"
 #include "support/raw_socket.h"
@@ -172,6 +176,50 @@ TEST_F(HostileClientsTest, InterruptEndsInTimeWithSlowClientsAttached) {
   program->Signal(SIGINT);
   EXPECT_EQ(program->Wait(5s), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+// Standard output that nobody reads (a launcher that never drains its pipe)
+// fills up; the program goes on and the dashboard keeps answering.
+TEST_F(HostileClientsTest, StuckStandardOutputNeverStopsTheDashboard) {
+  // Every broken save is logged once: far more text than a pipe holds.
+  dir_.Write("wow/_classic_era_/Interface/AddOns/Wayloom/Wayloom.toc", "## Version: 1.2.0\n");
+  for (int i = 0; i < 1500; ++i) {
+    dir_.Write(fmt::format("wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Hero{}/SavedVariables/Wayloom.lua", i),
+               "KorvelSync = {\n");
+  }
+  dir_.Write("settings/settings.json", fmt::format(R"({{"port": {}, "token": "{}", "wowRoot": "{}"}})", port_,
+                                                   kToken, dir_.Join("wow")));
+  const std::string fifo = dir_.Join("stdout.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read
+  ASSERT_GE(reader, 0);
+  auto program = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"/bin/sh", "-c",
+                               fmt::format("exec '{}' -config '{}' -no-browser > '{}'", KV_COMPANION_BINARY,
+                                           dir_.Join("settings"), fifo)},
+      std::map<std::string, std::string>{{"HOME", dir_.path()},
+                                         {"XDG_DATA_HOME", dir_.Join("data")},
+                                         {"PATH", "/usr/bin:/bin"}});
+  ASSERT_TRUE(Listening()) << program->Stderr();
+  // Wait until the scan has logged every broken save.
+  size_t lines = 0;
+  for (int i = 0; i < 200 && lines < 200; ++i) {
+    auto res = http::Client().Do(Context::Background(),
+                                 {.url = fmt::format("http://127.0.0.1:{}/api/state", port_),
+                                  .headers = {{"Cookie", "korvel_companion=" + kToken}},
+                                  .timeout = 5s});
+    ASSERT_TRUE(res.ok());
+    auto state = json::Parse(res->body);
+    lines = state.ok() ? (*state)["log"].size() : 0;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(lines, 200u);  // the newest 200 lines
+  EXPECT_LT(SlowestState(), 100ms);
+  const auto stop = std::chrono::steady_clock::now();
+  program->Signal(SIGTERM);
+  EXPECT_TRUE(program->Wait(5s).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, 3s);
+  ::close(reader);
 }
 
 }  // namespace
