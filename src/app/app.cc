@@ -90,6 +90,7 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
 }
 
 App::~App() {
+  background_.Cancel();
   Engine->Wait();
   Engine.reset();
   live_.reset();
@@ -288,6 +289,12 @@ kv::app::Handler App::Handler(int port) {
   router->Add("GET", "/api/events", bind(&App::handleEvents));
   router->Add("POST", "/api/window", bind(&App::handleWindow));
   router->Add("POST", "/api/apikey", bind(&App::handleAPIKey));
+  router->Add("POST", "/api/settings", bind(&App::handleSettings));
+  router->Add("POST", "/api/refresh", bind(&App::handleRefresh));
+  router->Add("POST", "/api/pin", bind(&App::handlePin));
+  router->Add("POST", "/api/session", bind(&App::handleSession));
+  router->Add("POST", "/api/session-review", bind(&App::handleSessionReview));
+  router->Add("POST", "/api/weekly", bind(&App::handleWeekly));
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;

@@ -129,6 +129,12 @@ class App {
   void handleWindow(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleStatic(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleAPIKey(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleSettings(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleSession(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleSessionReview(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleWeekly(const Context&, const web::Request&, web::Response&, const PathValues&);
 
   // The detected installation with its flavours' character counts, taken
   // together so that the dashboard never walks the game's folders itself.
@@ -142,6 +148,8 @@ class App {
 
   // Constant after construction.
   const std::shared_ptr<const FileTree> web_;  // the dashboard's pages
+  // For work a request starts that must outlive it; ends with the core.
+  const Context background_ = Context::Background().WithCancel();
   const std::string addon_version_;
 
   // Prints activity lines without ever blocking the caller.

@@ -1,0 +1,132 @@
+// The dashboard's everyday endpoints: settings, addon install, advice on
+// demand, chat answers sent to the game, the session and weekly cards, and
+// the window.
+#include <algorithm>
+
+#include "advisor/selection.h"
+#include "app/app.h"
+#include "app/endpoint_bodies.h"
+#include "app/respond.h"
+#include "wow/install.h"
+
+namespace kv::app {
+namespace {
+
+constexpr std::string_view kNoSnapshot = "sync from the game first so I know your character";
+
+// Reads the body into `body`; false (with the 400 answered) when it cannot.
+template <class T>
+bool ReadBody(const web::Request& req, web::Response& res, T& body) {
+  if (auto read = readJSON(req, body); !read) {
+    writeError(res, 400, read.error().Text());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void App::handleSettings(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  config::Settings fresh;
+  if (!ReadBody(req, res, fresh)) return;
+  if (!fresh.wowRoot.empty() && !wow::Inspect(fresh.wowRoot).found) {
+    writeError(res, 400, "that folder doesn't look like World of Warcraft (it should contain _retail_ or similar)");
+    return;
+  }
+  if (std::find(ClaudeModels.begin(), ClaudeModels.end(), fresh.model) == ClaudeModels.end()) {
+    fresh.model = config::kDefaultModel;
+  }
+  fresh.openaiModel = advisor::cleanModel(fresh.openaiModel);
+  fresh.mistralModel = advisor::cleanModel(fresh.mistralModel);
+  config::Settings before;
+  auto stored = Config->Update([&](config::Settings& live) {
+    before = live;
+    // Owned by sharing and the account: never changed from here.
+    fresh.share = live.share;
+    fresh.shareConsent = live.shareConsent;
+    fresh.shareAsked = live.shareAsked;
+    fresh.coachAPI = live.coachAPI;
+    fresh.coachModel = live.coachModel;
+    live = fresh;
+  });
+  if (!stored) {
+    writeError(res, 500, stored.error().Text());
+    return;
+  }
+  const config::Settings after = Config->Settings();
+  if (after.wowRoot != before.wowRoot) redetect();
+  if (after.lan != before.lan) {
+    Logf("Phone access {}. Restart Wayloom Companion to apply it.", after.lan ? "on" : "off");
+  }
+  broadcast();
+  writeRecord(res, okAnswer{});
+}
+
+void App::handleRefresh(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  keyRequest body;
+  if (!ReadBody(req, res, body)) return;
+  // Not the request's context: the advice keeps coming when the page goes.
+  if (auto asked = Engine->Refresh(background_, body.key); !asked) {
+    writeError(res, 400, asked.error().Text());
+    return;
+  }
+  writeRecord(res, okAnswer{});
+}
+
+void App::handlePin(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  pinRequest body;
+  if (!ReadBody(req, res, body)) return;
+  if (auto pinned = Engine->Pin(body.key, body.question, body.answer); !pinned) {
+    writeError(res, 400, pinned.error().Text());
+    return;
+  }
+  Logf("Sent a chat answer to the game for {}. It shows after your next /reload.", body.key);
+  writeRecord(res, okAnswer{});
+}
+
+void App::handleSession(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  keyRequest body;
+  if (!ReadBody(req, res, body)) return;
+  auto [snapshot, summary] = Engine->Session(body.key);
+  if (!snapshot) {
+    writeError(res, 400, kNoSnapshot);
+    return;
+  }
+  writeRecord(res, sessionAnswer{summary.Enough(), std::move(summary)});
+}
+
+void App::handleSessionReview(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  keyRequest body;
+  if (!ReadBody(req, res, body)) return;
+  auto [snapshot, summary] = Engine->Session(body.key);
+  if (!snapshot) {
+    writeError(res, 400, kNoSnapshot);
+    return;
+  }
+  if (!summary.Enough()) {
+    writeError(res, 400,
+               "not enough of a session yet: play at least 10 minutes, then /reload or log out so Wayloom saves "
+               "your progress");
+    return;
+  }
+  auto provider = Provider();
+  if (!provider) {
+    writeError(res, 400, provider.error().Text());
+    return;
+  }
+  // No provider reviews sessions yet.
+  writeError(res, 400, "this AI provider can't review sessions");
+}
+
+void App::handleWeekly(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  keyRequest body;
+  if (!ReadBody(req, res, body)) return;
+  auto [report, found] = Engine->Weekly(body.key);
+  if (!found) {
+    writeError(res, 400, kNoSnapshot);
+    return;
+  }
+  writeRecord(res, weeklyAnswer{std::move(report)});
+}
+
+}  // namespace kv::app

@@ -1,0 +1,57 @@
+// The request and answer bodies of the dashboard's everyday endpoints, each
+// declared once with its keys in order. Plain records.
+#pragma once
+
+#include <string>
+
+#include "base/json_record.h"
+#include "report/report.h"
+#include "session/summary.h"
+
+namespace kv::app {
+
+// POST /api/install.
+struct installRequest {
+  std::string dir;
+};
+KV_JSON_FIELDS(installRequest, json::Field("dir", &installRequest::dir))
+
+// POST /api/refresh, /api/session, /api/session-review and /api/weekly.
+struct keyRequest {
+  std::string key;
+};
+KV_JSON_FIELDS(keyRequest, json::Field("key", &keyRequest::key))
+
+// POST /api/pin.
+struct pinRequest {
+  std::string key;
+  std::string question;
+  std::string answer;
+};
+KV_JSON_FIELDS(pinRequest,
+    json::Field("key", &pinRequest::key),
+    json::Field("question", &pinRequest::question),
+    json::Field("answer", &pinRequest::answer))
+
+// {"ok": true}.
+struct okAnswer {
+  bool ok = true;
+};
+KV_JSON_FIELDS(okAnswer, json::Field("ok", &okAnswer::ok))
+
+// The answer of POST /api/session.
+struct sessionAnswer {
+  bool enough = false;
+  session::Summary session;
+};
+KV_JSON_FIELDS(sessionAnswer,
+    json::Field("enough", &sessionAnswer::enough),
+    json::Field("session", &sessionAnswer::session))
+
+// The answer of POST /api/weekly.
+struct weeklyAnswer {
+  report::Report report;
+};
+KV_JSON_FIELDS(weeklyAnswer, json::Field("report", &weeklyAnswer::report))
+
+}  // namespace kv::app
