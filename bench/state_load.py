@@ -22,19 +22,7 @@ import sys
 import tempfile
 import time
 
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+from process_stats import cpu_seconds, free_port, rss_kib
 
 
 def latencies(port, cookie, count):
@@ -83,9 +71,7 @@ def main():
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     try:
         subprocess.run([make_game, f"{home}/wow", str(count)], check=True)
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
+        port = free_port()
         os.makedirs(f"{home}/settings")
         token = "ab" * 24
         with open(f"{home}/settings/settings.json", "w") as f:

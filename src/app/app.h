@@ -129,6 +129,15 @@ class App {
   void handleWindow(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleStatic(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleAPIKey(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // The character a request names, with its snapshot and current session;
+  // none when the request is answered already (bad body, no snapshot).
+  struct CharacterSession {
+    std::string key;
+    std::shared_ptr<const contract::Snapshot> snapshot;
+    session::Summary summary;
+  };
+  std::optional<CharacterSession> SessionFor(const web::Request& req, web::Response& res);
+
   void handleSettings(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);

@@ -26,6 +26,17 @@ bool ReadBody(const web::Request& req, web::Response& res, T& body) {
 
 }  // namespace
 
+std::optional<App::CharacterSession> App::SessionFor(const web::Request& req, web::Response& res) {
+  keyRequest body;
+  if (!ReadBody(req, res, body)) return std::nullopt;
+  auto [snapshot, summary] = Engine->Session(body.key);
+  if (!snapshot) {
+    writeError(res, 400, kNoSnapshot);
+    return std::nullopt;
+  }
+  return CharacterSession{body.key, std::move(snapshot), std::move(summary)};
+}
+
 void App::handleSettings(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
   config::Settings fresh;
   if (!ReadBody(req, res, fresh)) return;
@@ -85,25 +96,15 @@ void App::handlePin(const Context&, const web::Request& req, web::Response& res,
 }
 
 void App::handleSession(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
-  keyRequest body;
-  if (!ReadBody(req, res, body)) return;
-  auto [snapshot, summary] = Engine->Session(body.key);
-  if (!snapshot) {
-    writeError(res, 400, kNoSnapshot);
-    return;
-  }
-  writeRecord(res, sessionAnswer{summary.Enough(), std::move(summary)});
+  auto session = SessionFor(req, res);
+  if (!session) return;
+  writeRecord(res, sessionAnswer{session->summary.Enough(), std::move(session->summary)});
 }
 
 void App::handleSessionReview(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
-  keyRequest body;
-  if (!ReadBody(req, res, body)) return;
-  auto [snapshot, summary] = Engine->Session(body.key);
-  if (!snapshot) {
-    writeError(res, 400, kNoSnapshot);
-    return;
-  }
-  if (!summary.Enough()) {
+  auto session = SessionFor(req, res);
+  if (!session) return;
+  if (!session->summary.Enough()) {
     writeError(res, 400,
                "not enough of a session yet: play at least 10 minutes, then /reload or log out so Wayloom saves "
                "your progress");
