@@ -11,7 +11,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev ccache
   lua5.1 luajit wrk curl xdg-utils python3 procps time
+  chromium
 )
+# Node and npm for the browser tests, unless a Node is already installed.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,4 +29,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The browser tests' npm packages, pinned by e2e/package-lock.json. The
+# browser itself is Debian's chromium, so Playwright downloads none.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -f "$root/e2e/node_modules/.package-lock.json" ] ||
+   ! cmp -s "$root/e2e/package-lock.json" "$root/e2e/node_modules/.kv-lock"; then
+  (cd "$root/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error &&
+   cp package-lock.json node_modules/.kv-lock)
 fi

@@ -75,10 +75,11 @@ class Companion {
     }
   }
 
-  // Whether the program routes a POST to `route` (an unknown path answers 405).
+  // Whether the program routes a POST to `route` (an unknown path answers
+  // 405). The body is not JSON, so a known route refuses it and changes nothing.
   async serves(route) {
     const res = await fetch(`http://127.0.0.1:${this.port}${route}`, {
-      method: 'POST', headers: { Cookie: `korvel_companion=${this.token}`, 'Content-Type': 'application/json' }, body: '{}',
+      method: 'POST', headers: { Cookie: `korvel_companion=${this.token}`, 'Content-Type': 'application/json' }, body: 'probe',
     });
     return res.status !== 405;
   }
@@ -109,6 +110,19 @@ class Companion {
       return s && s.characters.some((ch) => ch.key === sync.character.key && ch.snapshot && ch.snapshot.savedAt === sync.savedAt);
     }, 10000, `the save of ${sync.character.key}`);
     return sync;
+  }
+
+  // Appends lines to the game's chat log, each stamped with its Unix time
+  // as the game writes it (local time, here UTC).
+  chatLog(lines) {
+    const file = path.join(this.flavor, 'Logs/WoWChatLog.txt');
+    const text = lines.map(([unix, message]) => {
+      const d = new Date(unix * 1000);
+      const p2 = (n) => String(n).padStart(2, '0');
+      return `${d.getUTCMonth() + 1}/${d.getUTCDate()} ${p2(d.getUTCHours())}:${p2(d.getUTCMinutes())}:${p2(d.getUTCSeconds())}.000  ${message}\n`;
+    }).join('');
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.appendFileSync(file, text);
   }
 
   async stop() {

@@ -26,7 +26,10 @@ async function open(page, companion) {
 // Wide dark, wide light and phone pictures of the page as it is now.
 async function screenshots(page, testInfo, name) {
   const size = page.viewportSize();
-  const set = (theme) => page.evaluate((t) => { localStorage.setItem('wl.theme', t); applyLook(); }, theme);
+  const set = async (theme) => {
+    await page.evaluate((t) => { localStorage.setItem('wl.theme', t); applyLook(); }, theme);
+    await page.waitForTimeout(300);  // colour transitions end
+  };
   await page.setViewportSize({ width: 1440, height: 900 });
   await set('dark');
   await page.screenshot({ path: testInfo.outputPath(`${name}-wide-dark.png`) });

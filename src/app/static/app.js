@@ -137,9 +137,28 @@ async function post(path, body) {
   return data;
 }
 
+// Settings sent but not yet seen in a state message: a second change made
+// before the first one's state arrives must not undo it.
+const sentSettings = new Map();  // field -> {value, saved}
+
 // Saves the whole settings record with one field changed.
-function saveSetting(field, value) {
-  return post('/api/settings', Object.assign({}, state.settings, { [field]: value }));
+async function saveSetting(field, value) {
+  const entry = { value, saved: false };
+  sentSettings.set(field, entry);
+  const body = Object.assign({}, state.settings);
+  for (const [f, e] of sentSettings) body[f] = e.value;
+  try {
+    await post('/api/settings', body);
+    entry.saved = true;
+  } catch (err) {
+    if (sentSettings.get(field) === entry) sentSettings.delete(field);
+    throw err;
+  }
+}
+
+// A state that arrives after a save answered carries that save.
+function settingsArrived() {
+  for (const [field, entry] of sentSettings) if (entry.saved) sentSettings.delete(field);
 }
 
 // ---- page memory ----
@@ -242,6 +261,7 @@ function connect() {
     }
     seenVersion = next.version;
     state = next;
+    settingsArrived();
     render();
   };
   stream.onerror = () => {
@@ -695,7 +715,7 @@ function openWelcome(step) {
 
 const SLOT_NAMES = {
   1: 'Head', 2: 'Neck', 3: 'Shoulders', 5: 'Chest', 6: 'Waist', 7: 'Legs', 8: 'Feet', 9: 'Wrists',
-  10: 'Hands', 11: 'Ring', 12: 'Ring', 13: 'Trinket', 14: 'Trinket', 15: 'Back', 16: 'Main hand',
+  10: 'Hands', 11: 'Ring 1', 12: 'Ring 2', 13: 'Trinket', 14: 'Trinket', 15: 'Back', 16: 'Main hand',
 };
 
 // The quick checks a snapshot allows, each as [check, what it says].
