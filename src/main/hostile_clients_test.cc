@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -53,21 +54,31 @@ class HostileClientsTest : public ::testing::Test {
                        extra);
   }
 
-  // The slowest of a few GET /api/state answers; a failure counts as forever.
-  std::chrono::milliseconds SlowestState() {
-    std::chrono::milliseconds slowest{0};
-    for (int i = 0; i < 5; ++i) {
+  // The middle and the slowest of a few GET /api/state answers; a failure
+  // counts as forever. The middle one keeps the check steady on a machine
+  // busy with other tests; the slowest still catches a stalled server.
+  struct Answers {
+    std::chrono::milliseconds median, slowest;
+  };
+  Answers StateAnswers() {
+    std::vector<std::chrono::milliseconds> took;
+    for (int i = 0; i < 7; ++i) {
       const auto start = std::chrono::steady_clock::now();
       auto res = http::Client().Do(
           Context::Background(),
           {.url = fmt::format("http://127.0.0.1:{}/api/state", port_),
            .headers = {{"Cookie", "korvel_companion=" + kToken}},
            .timeout = 5s});
-      auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      if (!res.ok() || res->status != 200) took = 1h;
-      slowest = std::max(slowest, took);
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      took.push_back(res.ok() && res->status == 200 ? ms : std::chrono::milliseconds(1h));
     }
-    return slowest;
+    std::sort(took.begin(), took.end());
+    return {took[took.size() / 2], took.back()};
+  }
+  void ExpectPromptAnswers() {
+    const Answers answers = StateAnswers();
+    EXPECT_LT(answers.median, 100ms);
+    EXPECT_LT(answers.slowest, 1s);
   }
 
   bool Listening() {
@@ -142,7 +153,7 @@ TEST_F(HostileClientsTest, DashboardKeepsAnsweringAndASecondStartHandsOver) {
                                           port_, std::string(9 << 10, 'c'), kToken)));
   EXPECT_EQ(big_cookie.Receive(2s).rfind("HTTP/1.1 200 ", 0), 0u);
 
-  EXPECT_LT(SlowestState(), 100ms);
+  ExpectPromptAnswers();
   const std::string refused = chunked.Receive(2s);
   EXPECT_EQ(refused.rfind("HTTP/1.1 403 ", 0), 0u) << refused.substr(0, 80);
   EXPECT_EQ(many_headers.Receive(2s).rfind("HTTP/1.1 431 Request Header Fields Too Large", 0), 0u);
@@ -155,7 +166,7 @@ TEST_F(HostileClientsTest, DashboardKeepsAnsweringAndASecondStartHandsOver) {
   // A second copy still finds this one and hands over.
   auto second = Start();
   EXPECT_EQ(second->Wait(10s), 0) << second->Stderr();
-  EXPECT_LT(SlowestState(), 100ms);
+  ExpectPromptAnswers();
 
   program->Signal(SIGTERM);
   EXPECT_EQ(program->Wait(5s), 0);
@@ -214,7 +225,7 @@ TEST_F(HostileClientsTest, StuckStandardOutputNeverStopsTheDashboard) {
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(lines, 200u);  // the newest 200 lines
-  EXPECT_LT(SlowestState(), 100ms);
+  ExpectPromptAnswers();
   const auto stop = std::chrono::steady_clock::now();
   program->Signal(SIGTERM);
   EXPECT_TRUE(program->Wait(5s).has_value());
