@@ -498,9 +498,10 @@ function Companion.MergeLive(now, live)
   if (type(position) ~= "table" or (not position.mapID and not position.world)) and type(live.location) == "table" then
     now.location = live.location
   end
-  if type(live.bags) == "table" and whole(live.bags.free, 0) > 0
+  local liveBags = type(live.bags) == "table" and live.bags or {}
+  if (whole(liveBags.free, 0) > 0 or whole(liveBags.items, 0) > 0)
     and (type(now.bags) ~= "table" or whole(now.bags.free, 0) == 0) then
-    now.bags = live.bags
+    now.bags = liveBags
   end
   if next(list(now.gear)) == nil and next(list(live.gear)) ~= nil then now.gear = live.gear end
   if next(list(now.professions)) == nil and next(list(live.professions)) ~= nil then
