@@ -2,7 +2,8 @@
 -- (gathering every part from the game, the merge, building the Snapshot) for
 -- a character with a full quest log, 19 items worn and full bags, run
 -- against the game model of the addon's tests. Prints the time per save and
--- the memory one save allocates; the figures go to docs/performance.md.
+-- the memory one save allocates, keeps and leaves as garbage; the figures go
+-- to docs/performance.md.
 --
 --   lua5.1 bench/addon/snapshot_bench.lua [SAVES]     (from the repository root)
 package.path = "tests/addon/?.lua;" .. package.path
@@ -40,7 +41,9 @@ local saveMs = perCall(Link.Save, saves)
 local buildMs = perCall(function() Companion.BuildSnapshot(input, state) end, saves)
 
 -- Memory one save allocates, with the collector stopped, and what stays
--- after a full collection.
+-- after a full collection (the new Snapshot; the previous one is dropped
+-- first).
+game.env.KorvelSync = nil
 collectgarbage("collect")
 local before = collectgarbage("count")
 collectgarbage("stop")
@@ -56,4 +59,5 @@ print(string.format("quests %d, objectives per quest %d, gear %d, bags free %d u
 print(string.format("save (gather, merge, build): %.3f ms", saveMs))
 print(string.format("build from gathered parts:   %.3f ms", buildMs))
 print(string.format("allocated by one save:       %.1f KB", allocated))
-print(string.format("left after a full collect:   %.1f KB", retained))
+print(string.format("kept (the saved Snapshot):   %.1f KB", retained))
+print(string.format("garbage left by one save:    %.1f KB", allocated - retained))
