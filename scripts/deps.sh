@@ -10,7 +10,7 @@ packages=(
   libqrencode-dev libpng-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev ccache
-  lua5.1 luajit wrk curl xdg-utils python3 procps time
+  lua5.1 lua-busted lua-check luajit wrk curl xdg-utils python3 procps time
   chromium
 )
 # Node and npm for the browser tests, unless a Node is already installed.
