@@ -1,7 +1,9 @@
 // The advice cycle: when a character gets new AI advice, the request on a
-// task of its own, and the inbox file the addon reads. Everything here runs
-// with the engine's lock held, except the provider call itself.
+// worker of the advice pool, and the inbox file the addon reads. The
+// engine's lock is taken only to read and store the character's records;
+// the provider, hashing, sanitising and file writes run outside it.
 #include <cmath>
+#include <set>
 #include <filesystem>
 #include <system_error>
 
@@ -29,8 +31,8 @@ int NextLatency(int estimate, int64_t seconds) {
   return static_cast<int>((seconds + estimate + 1) / 2);
 }
 
-std::string Engine::shouldAdvise(State& state) {
-  if (state.view.thinking || !state.view.snapshot) return "";
+std::string Engine::shouldAdviseLocked(State& state) {
+  if (state.advising || !state.view.snapshot) return "";
   const contract::Snapshot& saved = *state.view.snapshot;
   if (state.answeredSeq < saved.requestSeq &&
       NowSeconds() - saved.savedAt < kRequestMaxAgeSeconds) {
@@ -38,152 +40,267 @@ std::string Engine::shouldAdvise(State& state) {
   }
   // A request too old to answer is passed over.
   state.answeredSeq = std::max(state.answeredSeq, saved.requestSeq);
-  if (saved.reason == "auto" && options_.autoAdvice && options_.autoAdvice()) {
-    const bool waited = options_.now() - state.lastAuto > std::chrono::seconds(kAutoIntervalSeconds);
-    if (waited && StateHash(*CurrentLocked(state)) != state.lastHash) return "auto";
-  }
+  const bool waited = options_.now() - state.lastAuto > std::chrono::seconds(kAutoIntervalSeconds);
+  if (saved.reason == "auto" && waited) return "auto";
   return "";
 }
 
-void Engine::startAdvise(const Context& ctx, State& state, const std::string& reason) {
+void Engine::adviseIfDue(const Context& ctx, State& state) {
+  std::string reason;
+  Copy copy;
+  std::string last_hash;
+  {
+    std::scoped_lock lock(mu_);
+    reason = shouldAdviseLocked(state);
+    if (reason.empty() || ctx.Done()) return;
+    copy = CopyLocked(state);
+    last_hash = state.lastHash;
+    if (reason == "request") state.advising = true;
+  }
+  auto current = Current(copy);
+  if (reason == "auto") {
+    // Only a state the AI has not seen yet is worth automatic advice.
+    if (!options_.autoAdvice || !options_.autoAdvice()) return;
+    if (StateHash(*current) == last_hash) return;
+    std::scoped_lock lock(mu_);
+    // Another save or request moved on meanwhile; it decides for itself.
+    if (state.advising || state.view.snapshot != copy.snapshot || state.lastHash != last_hash ||
+        shouldAdviseLocked(state) != "auto") {
+      return;
+    }
+    state.advising = true;
+  }
+  startAdvise(ctx, state, reason, std::move(current));
+}
+
+void Engine::startAdvise(const Context& ctx, State& state, const std::string& reason,
+                         std::shared_ptr<const contract::Snapshot> current) {
   auto provider = options_.provider ? options_.provider() : Error("no AI provider");
-  auto snapshot = CurrentLocked(state);
   if (!provider) {
-    finish(state, snapshot, std::nullopt, Error::User(provider.error().Text()), 0);
+    finish(state, current, std::nullopt, Error::User(provider.error().Text()), 0);
+    std::scoped_lock lock(mu_);
+    state.advising = false;
     return;
   }
-  state.view.thinking = true;
-  if (reason == "auto") state.lastAuto = options_.now();
-  signalChange();
   std::shared_ptr<advisor::Provider> chosen = *provider;
-  Log(fmt::format("Asking {} for {} (level {}, {})", chosen->Name(), state.view.key,
-                  snapshot->character.level, reason));
+  {
+    std::scoped_lock lock(mu_);
+    state.view.thinking = true;
+    if (reason == "auto") state.lastAuto = options_.now();
+    LogLocked(fmt::format("Asking {} for {} (level {}, {})", chosen->Name(), state.view.key,
+                          current->character.level, reason));
+  }
+  signalChange();
+  advice_.Post([this, ctx, &state, chosen, current] {
+    runAdvice(ctx, state, chosen, current);
+    FlushLog();
+  });
+}
 
-  State* asked = &state;
-  advice_.Go([this, ctx, asked, chosen, snapshot] {
-    const auto start = std::chrono::steady_clock::now();
-    const Context limited = ctx.WithTimeout(options_.adviceTimeout);
-    auto advice = chosen->Advise(limited, *snapshot);
-    std::optional<contract::Inbox> inbox;
-    std::optional<Error> error;
-    if (advice) {
-      inbox = std::move(*advice);
-      inbox->source = chosen->Name();
-    } else {
-      error = advice.error();
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+void Engine::runAdvice(const Context& ctx, State& state,
+                       std::shared_ptr<advisor::Provider> provider,
+                       std::shared_ptr<const contract::Snapshot> current) {
+  if (ctx.Done()) {
+    // The run ended while this request waited for a worker: drop it
+    // unanswered, so that it is asked again after the next start.
     {
       std::scoped_lock lock(mu_);
-      finish(*asked, snapshot, std::move(inbox), std::move(error), std::llround(took.count()));
-      // A request that came in meanwhile is served now.
-      const std::string next = shouldAdvise(*asked);
-      if (!next.empty() && !ctx.Done()) startAdvise(ctx, *asked, next);
+      state.view.thinking = false;
+      state.advising = false;
     }
-    limited.Cancel();
-  });
+    signalChange();
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const Context limited = ctx.WithTimeout(options_.adviceTimeout);
+  auto advice = provider->Advise(limited, *current);
+  limited.Cancel();
+  std::optional<contract::Inbox> inbox;
+  std::optional<Error> error;
+  if (advice) {
+    inbox = std::move(*advice);
+    inbox->source = provider->Name();
+  } else {
+    error = advice.error();
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  finish(state, current, std::move(inbox), std::move(error), std::llround(took.count()));
+  {
+    std::scoped_lock lock(mu_);
+    state.advising = false;
+  }
+  // A request that came in meanwhile is served now.
+  adviseIfDue(ctx, state);
 }
 
 void Engine::finish(State& state, const std::shared_ptr<const contract::Snapshot>& snapshot,
                     std::optional<contract::Inbox> inbox, std::optional<Error> error,
                     int64_t seconds) {
-  state.view.thinking = false;
-  const std::string& key = state.view.key;
+  // What depends only on the snapshot and the answer is worked out before
+  // the lock is taken.
+  const std::string hash = StateHash(*snapshot);
+  const std::set<int> known = contract::KnownQuestIDs(*snapshot);
+  std::string message;
+  std::optional<std::string> inner_detail;
   if (error) {
-    std::string message = error->Text();
+    message = error->Text();
     if (const Error* user = error->FindUser()) {
       message = user->Text();
-      if (const Error* inner = user->Cause()) {
-        Log(fmt::format("AI error for {}: {}", key, inner->Detail()));
-      }
+      if (const Error* inner = user->Cause()) inner_detail = inner->Detail();
     }
-    Log(fmt::format("No advice for {}: {}", key, message));
+  }
+
+  // The next inbox builds on the current one, which only finish and Pin
+  // replace; holding nextInbox keeps it from changing until it is stored.
+  std::unique_lock building(state.nextInbox);
+  std::shared_ptr<const contract::Inbox> previous;
+  std::string key;
+  int latency = 0;
+  {
+    std::scoped_lock lock(mu_);
+    previous = state.view.inbox;
+    key = state.view.key;
+    latency = state.latency;
+  }
+  if (error) {
     // The player keeps the last good advice and sees why it was not renewed.
-    if (state.view.inbox && state.view.inbox->status == "ok") {
-      inbox = *state.view.inbox;
-    } else {
-      inbox = contract::Inbox{};
-    }
+    inbox = previous && previous->status == "ok" ? *previous : contract::Inbox{};
     inbox->status = "error";
     inbox->error = message;
   } else {
-    state.latency = NextLatency(state.latency, seconds);
+    latency = NextLatency(latency, seconds);
   }
   if (!inbox) inbox = contract::Inbox{};  // a provider always answers with one; be safe
   inbox->character = key;
   inbox->basedOnSeq = snapshot->requestSeq;
   inbox->generatedAt = NowSeconds();
-  inbox->latency = state.latency;
-  contract::Sanitize(*inbox, contract::KnownQuestIDs(*snapshot));
+  inbox->latency = latency;
+  contract::Sanitize(*inbox, known);
   const std::string headline = inbox->headline;
-  state.view.inbox = std::make_shared<const contract::Inbox>(std::move(*inbox));
-  state.answeredSeq = std::max(state.answeredSeq, snapshot->requestSeq);
-  state.lastHash = StateHash(*snapshot);
 
-  if (auto written = writeInbox(state.flavorDir); !written) {
-    state.view.problem = "Couldn't write advice for the addon: " + written.error().Text();
-    Log(state.view.problem);
-  } else if (!error) {
-    Log(fmt::format("Advice ready for {} in {}s: {}", key, seconds, headline));
+  std::string flavor_dir;
+  {
+    std::scoped_lock lock(mu_);
+    state.view.thinking = false;
+    if (error) {
+      if (inner_detail) LogLocked(fmt::format("AI error for {}: {}", key, *inner_detail));
+      LogLocked(fmt::format("No advice for {}: {}", key, message));
+    }
+    state.latency = latency;
+    state.view.inbox = std::make_shared<const contract::Inbox>(std::move(*inbox));
+    state.answeredSeq = std::max(state.answeredSeq, snapshot->requestSeq);
+    state.lastHash = hash;
+    flavor_dir = state.flavorDir;
   }
-  SaveStateLocked();
+  building.unlock();
+
+  Status written = writeInbox(flavor_dir);
+  {
+    std::scoped_lock lock(mu_);
+    if (!written) {
+      state.view.problem = "Couldn't write advice for the addon: " + written.error().Text();
+      LogLocked(state.view.problem);
+    } else if (!error) {
+      LogLocked(fmt::format("Advice ready for {} in {}s: {}", key, seconds, headline));
+    }
+  }
+  SaveState();
   signalChange();
 }
 
 Status Engine::writeInbox(const std::string& flavorDir) {
-  std::map<std::string, contract::Inbox> inboxes;
-  for (const auto& [key, state] : characters_) {
-    if (state->flavorDir == flavorDir && state->view.inbox) {
-      inboxes[key] = forGame(*state->view.inbox);
+  // Inboxes are shared records: the lock is held only to collect them.
+  std::map<std::string, std::shared_ptr<const contract::Inbox>> inboxes;
+  LatestWrite* file = nullptr;
+  uint64_t stamp = 0;
+  {
+    std::scoped_lock lock(mu_);
+    for (const auto& [key, state] : characters_) {
+      if (state->flavorDir == flavorDir && state->view.inbox) inboxes[key] = state->view.inbox;
     }
+    auto& slot = inboxFiles_[flavorDir];
+    if (!slot) slot = std::make_unique<LatestWrite>();
+    file = slot.get();
+    stamp = file->Stamp();
   }
-  const wow::Flavor flavor{wow::BaseName(flavorDir), flavorDir, ""};
-  std::error_code ec;
-  if (!std::filesystem::is_directory(flavor.LoadedDir(), ec)) {
-    return Error("Wayloom is not installed in this game folder");
-  }
-  const std::string header = fmt::format(
-      "Written by Wayloom Companion {} on {}.\nAdvice for the Wayloom addon. It holds data only "
-      "and is replaced on every update.",
-      options_.version, FormatDateMinute(std::chrono::system_clock::now()));
-  auto text = contract::InboxFile(inboxes, header);
-  if (!text) return text.error();
-  const std::filesystem::path path = flavor.InboxPath();
-  std::filesystem::create_directory(path.parent_path(), ec);
-  if (ec) return PathError("mkdir", path.parent_path().string(), ec.value());
-  return WriteFileAtomic(path.string(), *text);
+  return file->Write(stamp, [&]() -> Status {
+    std::map<std::string, contract::Inbox> game;
+    for (const auto& [key, inbox] : inboxes) game[key] = forGame(*inbox);
+    const wow::Flavor flavor{wow::BaseName(flavorDir), flavorDir, ""};
+    std::error_code ec;
+    if (!std::filesystem::is_directory(flavor.LoadedDir(), ec)) {
+      return Error("Wayloom is not installed in this game folder");
+    }
+    const std::string header = fmt::format(
+        "Written by Wayloom Companion {} on {}.\nAdvice for the Wayloom addon. It holds data "
+        "only and is replaced on every update.",
+        options_.version, FormatDateMinute(std::chrono::system_clock::now()));
+    auto text = contract::InboxFile(game, header);
+    if (!text) return text.error();
+    const std::filesystem::path path = flavor.InboxPath();
+    std::filesystem::create_directory(path.parent_path(), ec);
+    if (ec) return PathError("mkdir", path.parent_path().string(), ec.value());
+    return WriteFileAtomic(path.string(), *text);
+  });
 }
 
 Status Engine::Refresh(const Context& ctx, const std::string& key) {
-  std::scoped_lock lock(mu_);
-  State* state = FindLocked(key);
-  if (!state || !state->view.snapshot) return Error(std::string(kNoGameData));
-  if (state->view.thinking) return Ok();
-  startAdvise(ctx, *state, "manual");
+  State* state = nullptr;
+  Copy copy;
+  {
+    std::scoped_lock lock(mu_);
+    state = FindLocked(key);
+    if (!state || !state->view.snapshot) return Error(std::string(kNoGameData));
+    if (state->advising) return Ok();
+    state->advising = true;
+    copy = CopyLocked(*state);
+  }
+  startAdvise(ctx, *state, "manual", Current(copy));
+  FlushLog();
   return Ok();
 }
 
 Status Engine::Pin(const std::string& key, const std::string& question,
                    const std::string& answer) {
-  std::scoped_lock lock(mu_);
-  State* state = FindLocked(key);
-  if (!state || !state->view.snapshot) return Error("unknown character");
+  State* state = nullptr;
+  {
+    std::scoped_lock lock(mu_);
+    state = FindLocked(key);
+    if (!state || !state->view.snapshot) return Error("unknown character");
+  }
+  std::unique_lock building(state->nextInbox);
+  std::shared_ptr<const contract::Inbox> previous;
+  std::shared_ptr<const contract::Snapshot> saved;
+  int answered = 0;
+  std::string flavor_dir;
+  {
+    std::scoped_lock lock(mu_);
+    previous = state->view.inbox;
+    saved = state->view.snapshot;
+    answered = state->answeredSeq;
+    flavor_dir = state->flavorDir;
+  }
   contract::Inbox inbox;
-  if (state->view.inbox) {
-    inbox = *state->view.inbox;
+  if (previous) {
+    inbox = *previous;
   } else {
     inbox.status = "ok";
     inbox.source = "Chat";
   }
   inbox.answer = contract::Answer{question, answer};
   inbox.character = key;
-  inbox.basedOnSeq = std::max(inbox.basedOnSeq, state->answeredSeq);
+  inbox.basedOnSeq = std::max(inbox.basedOnSeq, answered);
   inbox.generatedAt = NowSeconds();
-  contract::Sanitize(inbox, contract::KnownQuestIDs(*state->view.snapshot));
-  state->view.inbox = std::make_shared<const contract::Inbox>(std::move(inbox));
-  if (auto written = writeInbox(state->flavorDir); !written) return written;
-  SaveStateLocked();
+  contract::Sanitize(inbox, contract::KnownQuestIDs(*saved));
+  {
+    std::scoped_lock lock(mu_);
+    state->view.inbox = std::make_shared<const contract::Inbox>(std::move(inbox));
+  }
+  building.unlock();
+  if (auto written = writeInbox(flavor_dir); !written) return written;
+  SaveState();
   signalChange();
+  FlushLog();
   return Ok();
 }
 

@@ -28,16 +28,50 @@ bool SameLive(const std::optional<chatlog::Live>& a, const std::optional<chatlog
 
 }  // namespace
 
-Engine::Engine(Options options) : options_(std::move(options)) { LoadState(); }
+Engine::Engine(Options options)
+    : options_(std::move(options)), advice_(options_.adviceWorkers) {
+  LoadState();
+}
 
 Engine::~Engine() { advice_.Wait(); }
 
+void Engine::LogLocked(std::string text) { pendingLog_.push_back(std::move(text)); }
+
 void Engine::Log(std::string text) {
-  if (options_.logf) {
-    options_.logf(std::move(text));
-    return;
+  {
+    std::scoped_lock lock(mu_);
+    LogLocked(std::move(text));
   }
-  fmt::print(stderr, "{} {}\n", FormatLogStamp(std::chrono::system_clock::now()), text);
+  FlushLog();
+}
+
+void Engine::FlushLog() {
+  for (;;) {
+    {
+      // One thread at a time hands lines over, so they keep their order;
+      // a thread that finds another doing it leaves its lines to that one.
+      std::unique_lock handing(logMu_, std::try_to_lock);
+      if (!handing) return;
+      for (;;) {
+        std::vector<std::string> lines;
+        {
+          std::scoped_lock lock(mu_);
+          lines.swap(pendingLog_);
+        }
+        if (lines.empty()) break;
+        for (std::string& line : lines) {
+          if (options_.logf) {
+            options_.logf(std::move(line));
+          } else {
+            fmt::print(stderr, "{} {}\n", FormatLogStamp(std::chrono::system_clock::now()), line);
+          }
+        }
+      }
+    }
+    // Lines queued while this thread still held logMu_ were left to it.
+    std::scoped_lock lock(mu_);
+    if (pendingLog_.empty()) return;
+  }
 }
 
 int64_t Engine::NowSeconds() const { return UnixSeconds(options_.now()); }
@@ -58,18 +92,25 @@ void Engine::Run(const Context& ctx) {
 void Engine::Wait() { advice_.Wait(); }
 
 void Engine::Scan(const Context& ctx) {
+  std::scoped_lock scanning(scanMu_);
   const wow::Inspection found = options_.install();
   if (!found.found) return;
   for (const wow::Flavor& flavor : found.install.flavors) {
     const wow::CharacterListing& listing = Listing(flavor);
     for (size_t i = 0; i < listing.Files().size(); ++i) {
       CheckFile(ctx, flavor, listing.Files()[i], listing.FileStatus(i));
+      FlushLog();
     }
     FollowChatLog(flavor);
   }
   // New history points of this scan are saved once.
-  std::scoped_lock lock(mu_);
-  if (stateDirty_) SaveStateLocked();
+  bool dirty = false;
+  {
+    std::scoped_lock lock(mu_);
+    dirty = stateDirty_;
+  }
+  if (dirty) SaveState();
+  FlushLog();
 }
 
 const wow::CharacterListing& Engine::Listing(const wow::Flavor& flavor) {
@@ -99,11 +140,11 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
   if (!bytes) return;
   auto read = contract::ReadSnapshot(std::move(*bytes));
 
-  std::scoped_lock lock(mu_);
-  seenFiles_[file.path] = *status;
-  auto known = byPath_.find(file.path);
-  State* state = known == byPath_.end() ? nullptr : FindLocked(known->second);
   if (!read) {
+    std::scoped_lock lock(mu_);
+    seenFiles_[file.path] = *status;
+    auto known = byPath_.find(file.path);
+    State* state = known == byPath_.end() ? nullptr : FindLocked(known->second);
     const Error& error = read.error();
     const auto contract_got = error.ContractGot();
     if (contract_got && state) {
@@ -114,7 +155,7 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
       signalChange();
     }
     if (!error.Is(contract::kNoSnapshot) && !contract_got) {
-      Log(fmt::format("Couldn't read {}: {}", file.path, error.Text()));
+      LogLocked(fmt::format("Couldn't read {}: {}", file.path, error.Text()));
     }
     return;
   }
@@ -122,70 +163,99 @@ void Engine::CheckFile(const Context& ctx, const wow::Flavor& flavor,
   auto snapshot = std::make_shared<const contract::Snapshot>(std::move(*read));
   std::string key = snapshot->character.key;
   if (key.empty()) key = file.character + "-" + file.realm;
-  state = FindLocked(key);
-  if (!state) {
-    auto created = std::make_unique<State>();
-    state = created.get();
-    characters_[key] = std::move(created);
+
+  // The new history point is made outside the lock; only the scan adds
+  // points, so the history cannot change meanwhile.
+  SharedHistory history;
+  {
+    std::scoped_lock lock(mu_);
+    const State* state = FindLocked(key);
+    if (state) history = state->history;
   }
-  byPath_[file.path] = key;
-
-  state->view.key = key;
-  state->view.file = file;
-  state->view.flavor = flavor.name;
-  state->flavorDir = flavor.dir;
-  state->view.snapshot = snapshot;
-  state->view.problem.clear();
-  state->view.updatedAt = Timestamp{options_.now()};
-
-  if (state->history.empty() || state->history.back().at < snapshot->savedAt) {
-    state->history = session::Record(std::move(state->history), *snapshot);
-    stateDirty_ = true;
+  const bool new_point = !history || history->empty() || history->back().at < snapshot->savedAt;
+  if (new_point) {
+    history = std::make_shared<const std::vector<session::Point>>(
+        session::Record(history ? *history : std::vector<session::Point>{}, *snapshot));
   }
-  if (!flavor.HasAddon()) state->view.problem = "Wayloom isn't installed in " + flavor.name;
-  signalChange();
 
-  const std::string reason = shouldAdvise(*state);
-  if (!reason.empty()) startAdvise(ctx, *state, reason);
+  State* state = nullptr;
+  {
+    std::scoped_lock lock(mu_);
+    seenFiles_[file.path] = *status;
+    state = FindLocked(key);
+    if (!state) {
+      auto created = std::make_unique<State>();
+      state = created.get();
+      characters_[key] = std::move(created);
+    }
+    byPath_[file.path] = key;
+
+    state->view.key = key;
+    state->view.file = file;
+    state->view.flavor = flavor.name;
+    state->flavorDir = flavor.dir;
+    state->view.snapshot = snapshot;
+    state->view.problem.clear();
+    state->view.updatedAt = Timestamp{options_.now()};
+    if (new_point) {
+      state->history = std::move(history);
+      stateDirty_ = true;
+    }
+    if (!flavor.HasAddon()) state->view.problem = "Wayloom isn't installed in " + flavor.name;
+    signalChange();
+  }
+  adviseIfDue(ctx, *state);
 }
 
 void Engine::FollowChatLog(const wow::Flavor& flavor) {
   chatlog::Tail* tail = nullptr;
+  // This flavour's characters as they are now; only the scan changes their
+  // snapshots and live progress, so the copies stay current.
+  std::vector<std::pair<State*, Copy>> shown;
+  std::vector<int64_t> shown_at;
   {
     std::scoped_lock lock(mu_);
     auto& slot = tails_[flavor.dir];
     if (!slot) slot = std::make_unique<chatlog::Tail>(wow::JoinPath(flavor.dir, kChatLog));
     tail = slot.get();
+    for (auto& [key, state] : characters_) {
+      if (state->flavorDir != flavor.dir) continue;
+      shown.emplace_back(state.get(), CopyLocked(*state));
+      shown_at.push_back(state->view.chatLogAt);
+    }
   }
   // Only the scan polls a tail, so it needs no lock of its own.
   tail->Poll(options_.now(), options_.zone);
   const int64_t log_at = tail->ModTime() == SystemTime{} ? 0 : UnixSeconds(tail->ModTime());
 
-  std::scoped_lock lock(mu_);
   // The character saved most recently is taken to be the one playing now.
-  State* playing = nullptr;
-  for (auto& [key, state] : characters_) {
-    if (state->flavorDir != flavor.dir || !state->view.snapshot) continue;
-    if (!playing || state->view.snapshot->savedAt > playing->view.snapshot->savedAt) {
-      playing = state.get();
-    }
+  const Copy* playing = nullptr;
+  for (const auto& [state, copy] : shown) {
+    if (!copy.snapshot) continue;
+    if (!playing || copy.snapshot->savedAt > playing->snapshot->savedAt) playing = &copy;
   }
-  bool changed = false;
-  for (auto& [key, state] : characters_) {
-    if (state->flavorDir != flavor.dir) continue;
+  std::vector<std::pair<State*, std::optional<chatlog::Live>>> changes;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const Copy& copy = shown[i].second;
     std::optional<chatlog::Live> live;
-    if (state.get() == playing) {
-      const contract::Snapshot& saved = *state->view.snapshot;
+    if (&copy == playing) {
+      const contract::Snapshot& saved = *copy.snapshot;
       live = chatlog::Apply(saved.savedAt, saved.character.level, saved.character.xp,
                             saved.character.xpMax, saved.character.rested, tail->Events());
     }
-    if (!SameLive(live, state->view.live) || log_at != state->view.chatLogAt) {
-      state->view.live = std::move(live);
-      state->view.chatLogAt = log_at;
-      changed = true;
+    if (!SameLive(live, copy.live) || log_at != shown_at[i]) {
+      changes.emplace_back(shown[i].first, std::move(live));
     }
   }
-  if (changed) signalChange();
+  if (changes.empty()) return;
+  {
+    std::scoped_lock lock(mu_);
+    for (auto& [state, live] : changes) {
+      state->view.live = std::move(live);
+      state->view.chatLogAt = log_at;
+    }
+  }
+  signalChange();
 }
 
 Engine::State* Engine::FindLocked(const std::string& key) {
@@ -193,8 +263,12 @@ Engine::State* Engine::FindLocked(const std::string& key) {
   return it == characters_.end() ? nullptr : it->second.get();
 }
 
-std::shared_ptr<const contract::Snapshot> Engine::CurrentLocked(const State& state) const {
-  return WithLive(state.view.snapshot, state.view.live);
+Engine::Copy Engine::CopyLocked(const State& state) const {
+  return Copy{state.view.snapshot, state.view.live, state.history};
+}
+
+std::shared_ptr<const contract::Snapshot> Engine::Current(const Copy& copy) {
+  return WithLive(copy.snapshot, copy.live);
 }
 
 std::vector<Character> Engine::Characters() {
@@ -212,42 +286,50 @@ std::vector<Character> Engine::Characters() {
 }
 
 std::vector<session::Point> Engine::History(const std::string& key) {
-  std::scoped_lock lock(mu_);
-  const State* state = FindLocked(key);
-  return state ? state->history : std::vector<session::Point>{};
+  SharedHistory history;
+  {
+    std::scoped_lock lock(mu_);
+    const State* state = FindLocked(key);
+    if (!state) return {};
+    history = state->history;
+  }
+  return *history;
 }
 
 std::shared_ptr<const contract::Snapshot> Engine::CurrentSnapshot(const std::string& key) {
-  std::scoped_lock lock(mu_);
-  const State* state = FindLocked(key);
-  return state ? CurrentLocked(*state) : nullptr;
+  Copy copy;
+  {
+    std::scoped_lock lock(mu_);
+    const State* state = FindLocked(key);
+    if (!state) return nullptr;
+    copy = CopyLocked(*state);
+  }
+  return Current(copy);
 }
 
 std::pair<std::shared_ptr<const contract::Snapshot>, session::Summary> Engine::Session(
     const std::string& key) {
-  std::shared_ptr<const contract::Snapshot> current;
-  std::vector<session::Point> history;
+  Copy copy;
   {
     std::scoped_lock lock(mu_);
     const State* state = FindLocked(key);
     if (!state || !state->view.snapshot) return {nullptr, {}};
-    current = CurrentLocked(*state);
-    history = state->history;
+    copy = CopyLocked(*state);
   }
-  return {current, session::Current(history, *current)};
+  auto current = Current(copy);
+  return {current, session::Current(*copy.history, *current)};
 }
 
 std::pair<report::Report, bool> Engine::Weekly(const std::string& key) {
-  std::shared_ptr<const contract::Snapshot> saved;
-  std::vector<session::Point> history;
+  Copy copy;
   {
     std::scoped_lock lock(mu_);
     const State* state = FindLocked(key);
     if (!state || !state->view.snapshot) return {report::Report{}, false};
-    saved = state->view.snapshot;
-    history = state->history;
+    copy = CopyLocked(*state);
   }
-  return {report::Build(saved->weekLog, history, options_.now(), options_.zone), true};
+  return {report::Build(copy.snapshot->weekLog, *copy.history, options_.now(), options_.zone),
+          true};
 }
 
 void Engine::LoadState() {
@@ -262,27 +344,45 @@ void Engine::LoadState() {
     state->answeredSeq = saved.answeredSeq;
     state->lastHash = std::move(saved.lastHash);
     state->latency = saved.latency <= 0 ? 1 : saved.latency;
-    state->history = std::move(saved.history);
+    state->history = std::make_shared<const std::vector<session::Point>>(std::move(saved.history));
     characters_[key] = std::move(state);
   }
 }
 
-void Engine::SaveStateLocked() {
-  stateDirty_ = false;
+void Engine::SaveState() {
   if (options_.statePath.empty()) return;
-  StateFile file;
-  for (const auto& [key, state] : characters_) {
-    SavedCharacter& saved = file.characters[key];
-    saved.flavorDir = state->flavorDir;
-    saved.answeredSeq = state->answeredSeq;
-    saved.lastHash = state->lastHash;
-    saved.latency = state->latency;
-    saved.inbox = state->view.inbox;
-    saved.history = state->history;
+  // Under the lock only the small fields are copied; inboxes and histories
+  // are shared records, copied into the file outside it.
+  struct Saved {
+    SavedCharacter fields;
+    SharedHistory history;
+  };
+  std::map<std::string, Saved> copies;
+  uint64_t stamp = 0;
+  {
+    std::scoped_lock lock(mu_);
+    stateDirty_ = false;
+    for (const auto& [key, state] : characters_) {
+      Saved& saved = copies[key];
+      saved.fields.flavorDir = state->flavorDir;
+      saved.fields.answeredSeq = state->answeredSeq;
+      saved.fields.lastHash = state->lastHash;
+      saved.fields.latency = state->latency;
+      saved.fields.inbox = state->view.inbox;
+      saved.history = state->history;
+    }
+    stamp = stateFile_.Stamp();
   }
-  if (auto status = SaveStateFile(options_.statePath, file); !status) {
-    Log("Couldn't save state: " + status.error().Text());
-  }
+  Status status = stateFile_.Write(stamp, [&]() -> Status {
+    StateFile file;
+    for (auto& [key, saved] : copies) {
+      SavedCharacter& out = file.characters[key];
+      out = std::move(saved.fields);
+      out.history = *saved.history;
+    }
+    return SaveStateFile(options_.statePath, file);
+  });
+  if (!status) Log("Couldn't save state: " + status.error().Text());
 }
 
 }  // namespace kv::engine

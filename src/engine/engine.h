@@ -3,9 +3,9 @@
 // the game wrote one, keeps each character's save history, follows the chat
 // log for progress since the last save, and decides when to ask the AI for
 // advice and writes it back for the addon. One per process; every method is
-// safe from any thread. Lock order: the engine's lock may be held while the
-// options are called (they may take the application core's lock), never the
-// other way round.
+// safe from any thread. The engine's lock is held only to copy and store
+// records: files, parsing, hashing, encoding, the options (which may take
+// the application core's lock) and the activity log all run outside it.
 #pragma once
 
 #include <chrono>
@@ -23,7 +23,8 @@
 #include "base/context.h"
 #include "base/result.h"
 #include "base/signal.h"
-#include "base/task_group.h"
+#include "base/latest_write.h"
+#include "base/worker_pool.h"
 #include "base/time_text.h"
 #include "chatlog/tail.h"
 #include "engine/character.h"
@@ -51,6 +52,9 @@ inline constexpr int64_t kAutoIntervalSeconds = 300;
 inline constexpr std::chrono::seconds kRelistInterval{10};
 // One advice request may take this long.
 inline constexpr std::chrono::seconds kAdviceTimeout{120};
+// Advice requests running at once, across all characters; more wait their
+// turn.
+inline constexpr size_t kAdviceWorkers = 3;
 
 // The latency estimate after an answer that took `seconds`: the mean of the
 // two, rounded up; an instant (or cached) answer leaves it as it was.
@@ -76,6 +80,7 @@ struct Options {
   // Day boundaries for the chat log and the weekly report.
   Zone zone = Zone::kLocal;
   std::chrono::milliseconds adviceTimeout = kAdviceTimeout;
+  size_t adviceWorkers = kAdviceWorkers;
 };
 
 class Engine {
@@ -108,7 +113,7 @@ class Engine {
   // Notified whenever anything the dashboard shows changed; pending
   // notifications fold into one.
   Signal& Changed() { return changed_; }
-  // Waits until no advice request is running.
+  // Waits until no advice request is running or waiting for a worker.
   void Wait();
 
   // Advice on demand for the dashboard. `ctx` must outlive the HTTP request.
@@ -118,31 +123,56 @@ class Engine {
 
  private:
   struct State;  // one character, guarded by mu_
+  // Copies of a character's records, taken under mu_ to work on outside it.
+  struct Copy;
 
   void CheckFile(const Context& ctx, const wow::Flavor& flavor, const wow::CharacterFile& file,
                  std::optional<platform::FileStatus> status);
   void FollowChatLog(const wow::Flavor& flavor);
   const wow::CharacterListing& Listing(const wow::Flavor& flavor);
 
-  // The advice cycle; all called with mu_ held.
-  std::string shouldAdvise(State& state);
-  void startAdvise(const Context& ctx, State& state, const std::string& reason);
+  // The advice cycle. A character's `advising` claim keeps it to one
+  // request at a time. Only shouldAdviseLocked is called with mu_ held.
+  // "request", "auto" (if the setting is on and the state hash is new) or "".
+  std::string shouldAdviseLocked(State& state);
+  // Starts advice when it is due, claiming the character first.
+  void adviseIfDue(const Context& ctx, State& state);
+  // Asks the provider for the claimed character, on a worker.
+  void startAdvise(const Context& ctx, State& state, const std::string& reason,
+                   std::shared_ptr<const contract::Snapshot> current);
+  // The request itself; one that waited past the end of the run is dropped.
+  void runAdvice(const Context& ctx, State& state, std::shared_ptr<advisor::Provider> provider,
+                 std::shared_ptr<const contract::Snapshot> current);
+  // Stores the answer (or the failure) as the character's inbox and writes
+  // the inbox file and state.json; the claim stays with the caller.
   void finish(State& state, const std::shared_ptr<const contract::Snapshot>& snapshot,
               std::optional<contract::Inbox> inbox, std::optional<Error> error, int64_t seconds);
+  // Writes the flavour's inbox file from the inboxes stored now.
   Status writeInbox(const std::string& flavorDir);
 
   State* FindLocked(const std::string& key);
-  std::shared_ptr<const contract::Snapshot> CurrentLocked(const State& state) const;
-  void SaveStateLocked();
+  Copy CopyLocked(const State& state) const;
+  // The current snapshot of a copy (the overlay may copy a large snapshot).
+  static std::shared_ptr<const contract::Snapshot> Current(const Copy& copy);
+  // Writes state.json from the characters as they are now.
+  void SaveState();
   void LoadState();
   void signalChange() { changed_.notify(); }
+  // Activity-log lines are queued under mu_ and handed to logf after it is
+  // released (FlushLog), so a stalled log never stalls the engine.
+  void LogLocked(std::string text);
   void Log(std::string text);
+  void FlushLog();
   int64_t NowSeconds() const;
 
   // Constant after construction.
   const Options options_;
 
   Signal changed_;
+
+  std::mutex scanMu_;  // one scan at a time; guards the scan-only members below
+  // Each flavour's character files by folder, and when they were listed.
+  std::map<std::string, std::pair<wow::CharacterListing, SystemTime>> listings_;
 
   std::mutex mu_;  // guards the members below and every State
   std::map<std::string, std::unique_ptr<State>> characters_;
@@ -153,13 +183,15 @@ class Engine {
   std::map<std::string, std::unique_ptr<chatlog::Tail>> tails_;  // by flavour folder
   // A new history point waits to be saved at the end of the scan.
   bool stateDirty_ = false;
+  std::vector<std::string> pendingLog_;  // lines not yet handed to logf
+  // Each flavour's inbox file, by flavour folder.
+  std::map<std::string, std::unique_ptr<LatestWrite>> inboxFiles_;
 
-  // Used by the scan only: each flavour's character files by folder, and
-  // when they were listed.
-  std::map<std::string, std::pair<wow::CharacterListing, SystemTime>> listings_;
+  std::mutex logMu_;  // held by the one thread handing lines to logf, in order
+  LatestWrite stateFile_;
 
-  // Running advice requests; last, so that they end before the rest goes.
-  TaskGroup advice_;
+  // Advice requests; last, so that they end before the rest goes.
+  WorkerPool advice_;
 };
 
 }  // namespace kv::engine
