@@ -49,6 +49,11 @@ Recorded ScriptedServer::LastRequest() const {
   return requests_.empty() ? Recorded{} : requests_.back();
 }
 
+size_t ScriptedServer::MostAtOnce() const {
+  std::scoped_lock lock(mu_);
+  return most_at_once_;
+}
+
 void ScriptedServer::Route(const std::string& method, const std::string& pattern) {
   server_.Handle(method, pattern,
                  [this](const web::Request& request, web::Response& response) { Answer(request, response); });
@@ -61,6 +66,7 @@ void ScriptedServer::Answer(const web::Request& request, web::Response& response
     const auto body = request.Body(64 << 20);
     requests_.push_back(Recorded{request.method, request.path, request.target,
                                  body ? std::string(*body) : std::string(), request.headers});
+    most_at_once_ = std::max(most_at_once_, ++at_once_);
     if (!script_.empty()) {
       reply = std::move(script_.front());
       script_.pop_front();
@@ -70,6 +76,7 @@ void ScriptedServer::Answer(const web::Request& request, web::Response& response
     if (reply.delay.count() > 0) {
       wake_.wait_for(lock, reply.delay, [this] { return stopping_; });
     }
+    --at_once_;
   }
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.headers.Set(name, value);

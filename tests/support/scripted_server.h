@@ -56,6 +56,8 @@ class ScriptedServer {
   std::vector<Recorded> Requests() const;
   size_t RequestCount() const;
   Recorded LastRequest() const;
+  // The most requests that were being answered at one time.
+  size_t MostAtOnce() const;
 
   std::string url(const std::string& path = "") const { return server_.url(path); }
 
@@ -74,6 +76,8 @@ class ScriptedServer {
   std::deque<Scripted> script_;   // guarded by mu_
   Scripted default_;              // guarded by mu_
   std::vector<Recorded> requests_;  // guarded by mu_
+  size_t at_once_ = 0;              // guarded by mu_
+  size_t most_at_once_ = 0;         // guarded by mu_
   // Last, so it stops (and joins its handlers) before the members above go.
   LocalServer server_;
 };
