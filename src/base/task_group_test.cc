@@ -26,7 +26,8 @@ TEST(TaskGroupTest, WaitJoinsEveryTaskIncludingNestedOnes) {
 TEST(TaskGroupTest, FinishedTasksAreReaped) {
   TaskGroup group;
   for (int i = 0; i < 50; ++i) group.Go([] {});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Reaping needs the tasks' threads to run, which a busy machine delays.
+  for (int i = 0; i < 500 && group.Running() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(group.Running(), 0u);
 }
 

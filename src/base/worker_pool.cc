@@ -8,16 +8,26 @@ WorkerPool::WorkerPool(size_t workers) : limit_(workers == 0 ? 1 : workers) {}
 
 WorkerPool::~WorkerPool() {
   Wait();
+  Stop();
+}
+
+void WorkerPool::Stop() {
+  std::deque<std::function<void()>> dropped;
+  std::vector<std::jthread> threads;
   {
     std::scoped_lock lock(mu_);
     stopping_ = true;
+    dropped.swap(queue_);
+    threads.swap(threads_);
   }
   work_.notify_all();
-  threads_.clear();  // joins
+  idle_.notify_all();
+  threads.clear();  // joins
 }
 
 void WorkerPool::Post(std::function<void()> task) {
   std::scoped_lock lock(mu_);
+  if (stopping_) return;
   queue_.push_back(std::move(task));
   // Idle workers outnumbering the queue take it; otherwise one more worker.
   if (waiting_ < queue_.size() && threads_.size() < limit_) {

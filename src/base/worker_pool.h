@@ -1,7 +1,8 @@
 // WorkerPool: queued tasks run on at most a fixed number of threads, started
 // as work arrives and joined when the pool goes away; its owner waits for
-// the queue at shutdown. Post() and Wait() are safe from any thread (a task
-// may post further tasks, but must not Wait).
+// the queue at shutdown, or stops it, dropping what has not started.
+// Post(), Wait() and Stop() are safe from any thread (a task may post
+// further tasks, but must not Wait or Stop).
 #pragma once
 
 #include <condition_variable>
@@ -23,8 +24,11 @@ class WorkerPool {
   ~WorkerPool();
 
   // Queues `task`; a worker is started for it when every worker is busy and
-  // the limit allows one more.
+  // the limit allows one more. Once stopped, the task is dropped.
   void Post(std::function<void()> task);
+  // Drops the tasks that have not started, refuses new ones, and joins the
+  // workers once the running tasks end.
+  void Stop();
   // Waits until the queue is empty and no task runs, including tasks that
   // running tasks posted.
   void Wait();

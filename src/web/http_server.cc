@@ -16,9 +16,9 @@
 
 #include <fmt/format.h>
 
+#include "base/worker_pool.h"
 #include "platform/memory.h"
 #include "web/event_stream.h"
-#include "web/worker_pool.h"
 
 namespace kv::web {
 namespace {
@@ -107,7 +107,7 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
   size_t connection_peak = 0;  // since memory was last given back; loop thread only
   std::atomic<bool> running{false};
   bool shutting_down = false;  // loop thread only
-  WorkerPool pool;
+  WorkerPool pool;  // runs the handlers
 
   enum class Phase { kIdle, kServing, kStopped };
   std::mutex mu;  // guards phase
@@ -227,7 +227,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     state_ = State::kHandling;
     auto self = shared_from_this();
-    const bool queued = server_->pool.Post([self, request] {
+    server_->pool.Post([self, request] {
       auto response = std::make_shared<Response>();
       self->server_->handler(self->server_->ctx, *request, *response);
       if (response->chunks) {
@@ -236,7 +236,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
       }
       self->server_->Post([self, response] { self->Answer(*response); });
     });
-    if (!queued) Close();
   }
 
   // Waits for a result the loop delivers; gives `stopped` if the loop ends
