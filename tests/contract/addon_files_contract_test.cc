@@ -17,10 +17,13 @@
 #include "contract/snapshot.h"
 #include "luav/reader.h"
 #include "support/lua_canon.h"
+#include "support/sample_inbox.h"
 #include "support/temp_dir.h"
 
 namespace kv::contract {
 namespace {
+
+using testing::SampleInbox;
 
 using testing::ReadFileBytes;
 
@@ -60,18 +63,9 @@ class AddonFilesTest : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-Inbox Advice(const std::string& character, int based_on) {
-  Inbox inbox;
-  inbox.character = character;
-  inbox.basedOnSeq = based_on;
-  inbox.generatedAt = 1714550000;
-  inbox.status = "ok";
-  return inbox;
-}
-
 // Hand-written expectations: what the addon must find, number for number.
 TEST_F(AddonFilesTest, InboxFilesHoldWhatWeMeant) {
-  Inbox full = Advice("Thrall-Whitemane", 12);
+  Inbox full = SampleInbox("Thrall-Whitemane", 12);
   full.latency = 35;
   full.source = "Claude";
   full.headline = "Hand in \"Centaur Bracers\"";
@@ -81,7 +75,7 @@ TEST_F(AddonFilesTest, InboxFilesHoldWhatWeMeant) {
   full.skips = {{848, "Fungal Spores", ""}};
   full.answer = Answer{"Where next?", "North.\nThen east."};
 
-  Inbox failed = Advice("Jaina-Whitemane", 0);
+  Inbox failed = SampleInbox("Jaina-Whitemane", 0);
   failed.status = "error";
   failed.error = "No key\a set \xFF.";  // never sanitised: still loads
 
@@ -90,7 +84,7 @@ TEST_F(AddonFilesTest, InboxFilesHoldWhatWeMeant) {
     std::map<std::string, Inbox> inboxes;
     const char* want;  // ns.companionInbox as JSON
   } cases[] = {
-      {"minimal", {{"A-Realm", Advice("A-Realm", 7)}},
+      {"minimal", {{"A-Realm", SampleInbox("A-Realm", 7)}},
        R"({"characters":{"A-Realm":{"contract":1,"character":"A-Realm","basedOnSeq":7,)"
        R"("generatedAt":1714550000,"status":"ok","steps":[],"tips":[],"skips":[]}},"contract":1})"},
       {"no characters", {}, R"({"characters":{},"contract":1})"},
@@ -141,7 +135,7 @@ TEST_F(AddonFilesTest, SanitizedInboxesLoadAsTheirJson) {
   for (int n = 0; n < 40; ++n) {
     std::map<std::string, Inbox> inboxes;
     for (int c = 0, count = static_cast<int>(rng() % 3); c < count; ++c) {
-      Inbox inbox = Advice(fmt::format("Name{}-Realm", c), static_cast<int>(rng() % 100000));
+      Inbox inbox = SampleInbox(fmt::format("Name{}-Realm", c), static_cast<int>(rng() % 100000));
       inbox.generatedAt = static_cast<int64_t>(rng()) * 3;
       inbox.latency = static_cast<int>(rng() % 300);
       inbox.status = rng() % 2 ? "error" : "weird";
