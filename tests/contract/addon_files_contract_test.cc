@@ -16,9 +16,9 @@
 #include "contract/lua_json.h"
 #include "contract/snapshot.h"
 #include "luav/reader.h"
+#include "lua51_test_fixture.h"
 #include "support/lua_canon.h"
 #include "support/sample_inbox.h"
-#include "support/temp_dir.h"
 
 namespace kv::contract {
 namespace {
@@ -33,18 +33,8 @@ json::Json ParseJson(std::string_view text) {
   return parsed.ok() ? *parsed : json::Json();
 }
 
-class AddonFilesTest : public ::testing::Test {
+class AddonFilesTest : public testing::Lua51Test {
  protected:
-  void SetUp() override {
-    if (std::string(KV_LUA51).empty() || std::string(KV_LUA51).ends_with("NOTFOUND")) {
-      GTEST_SKIP() << "lua5.1 is not installed";
-    }
-  }
-  // Runs sv_writer.lua with `args`; true on success.
-  bool RunLua(const std::string& args) {
-    std::string command = fmt::format("'{}' '{}' {}", KV_LUA51, KV_SV_WRITER, args);
-    return std::system(command.c_str()) == 0;
-  }
   // Writes each file, loads them all in Lua as the game does, and returns
   // what Lua held in ns.companionInbox for each, canonically.
   std::vector<std::string> LoadInLua(const std::vector<std::string>& files) {
@@ -59,8 +49,6 @@ class AddonFilesTest : public ::testing::Test {
     for (const std::string& path : paths) dumps.push_back(ReadFileBytes(path + ".dump"));
     return dumps;
   }
-
-  testing::TempDir dir_;
 };
 
 // Hand-written expectations: what the addon must find, number for number.

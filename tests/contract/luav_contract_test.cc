@@ -12,9 +12,9 @@
 #include "luav/node.h"
 #include "luav/reader.h"
 #include "luav/writer.h"
+#include "lua51_test_fixture.h"
 #include "support/lua_canon.h"
 #include "support/random_lua_tree.h"
-#include "support/temp_dir.h"
 
 namespace kv::luav {
 namespace {
@@ -62,21 +62,7 @@ std::string CanonDocument(const Document& document) {
   return out.empty() ? "\n" : out;
 }
 
-class LuaContractTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::string(KV_LUA51).empty() || std::string(KV_LUA51).ends_with("NOTFOUND")) {
-      GTEST_SKIP() << "lua5.1 is not installed";
-    }
-  }
-  // Runs sv_writer.lua with `args`; true on success.
-  bool RunLua(const std::string& args) {
-    std::string command = fmt::format("'{}' '{}' {}", KV_LUA51, KV_SV_WRITER, args);
-    return std::system(command.c_str()) == 0;
-  }
-
-  testing::TempDir dir_;
-};
+using LuaContractTest = testing::Lua51Test;
 
 TEST_F(LuaContractTest, ReaderSeesWhatLuaHolds) {
   constexpr int kCases = 300;
