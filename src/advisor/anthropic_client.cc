@@ -89,7 +89,7 @@ http::Request AnthropicClient::Build(const std::string& method, const std::strin
   request.url = base_url_ + path;
   request.body = body;
   request.timeout = options_.timeout;
-  request.max_reply = options_.max_reply;
+  CapReplies(request);
   if (credential_ == Credential::kAPIKey) {
     request.headers.emplace_back("x-api-key", key_);
   } else {
@@ -130,7 +130,7 @@ Exchange AnthropicClient::Send(const Context& ctx, const std::string& method,
         retry_it = false;
       }
       if (last || !retry_it) {
-        std::string error_body = response.body.substr(0, kMaxErrorBody);
+        std::string error_body = response.body;  // at most kMaxErrorBody bytes
         Error error(fmt::format("{} {}: {} {}", method, quote(request.url), response.status, error_body));
         return Exchange{std::move(*reply), CallFailure{std::move(error), response.status, std::move(error_body), false}};
       }

@@ -32,7 +32,6 @@ struct AnthropicOptions {
   std::chrono::milliseconds max_backoff{8000};
   // One attempt's time-out; the caller's context usually ends sooner.
   std::chrono::milliseconds timeout{600000};
-  size_t max_reply = 8 << 20;
 };
 
 // One call's outcome: a 2xx response, or the failure.

@@ -91,6 +91,7 @@ Result<MessageReply> Claude::CreateMessage(const Context& ctx, const Json& body)
   Exchange exchange = client_.Send(ctx, "POST", "/v1/messages?beta=true", json::Dump(body),
                                    {std::string(kFallbackBeta)});
   if (!exchange.ok()) return explain(*exchange.failure);
+  if (exchange.response.cut) return CutReply("POST", client_.base_url() + "/v1/messages?beta=true");
   auto reply = ReadMessage(exchange.response.body);
   // A 200 whose body is no message is an answer that did not arrive whole.
   if (!reply) return Error::User(std::string(kIncomplete), reply.error());

@@ -55,6 +55,11 @@ class ClaudeTest : public ::testing::Test {
     return NewHosted(fake_.url("/ai/"), "account-token", "claude-haiku-5-5", "medium",
                      FastRetries(""));
   }
+  // A provider of `fake`'s API: the hosted coach's route, or the vendor's.
+  static std::shared_ptr<Claude> Against(const FakeAnthropic& fake, bool hosted) {
+    return hosted ? NewHosted(fake.url("/ai/"), "account-token", "claude-haiku-5-5", "medium", FastRetries(""))
+                  : NewClaude("sk-ant-api03-test", "claude-sonnet-5-5", "low", FastRetries(fake.url()));
+  }
   Result<contract::Inbox> AdviseWith(const Claude& claude, Scripted reply) {
     fake_.Enqueue(std::move(reply));
     return claude.Advise(Context::Background(), TestSnapshot("Where do I train?"));
@@ -201,11 +206,7 @@ TEST_F(ClaudeTest, MapsErrorStatusesToSentences) {
   for (const Case& c : cases) {
     FakeAnthropic fake;
     fake.SetDefault(FakeAnthropic::Error(c.status, c.message));
-    auto claude = c.hosted ? NewHosted(fake.url("/ai/"), "account-token", "claude-haiku-5-5",
-                                       "medium", FastRetries(""))
-                           : NewClaude("sk-ant-api03-test", "claude-sonnet-5-5", "low",
-                                       FastRetries(fake.url()));
-    auto inbox = claude->Advise(Context::Background(), TestSnapshot());
+    auto inbox = Against(fake, c.hosted)->Advise(Context::Background(), TestSnapshot());
     ASSERT_FALSE(inbox.ok());
     EXPECT_TRUE(inbox.error().IsUser()) << c.status;
     EXPECT_EQ(inbox.error().Text(), c.want) << c.hosted << " " << c.status << " " << c.message;
@@ -268,12 +269,44 @@ TEST_F(ClaudeTest, TheContextDeadlineCutsASlowReply) {
   EXPECT_EQ(fake_.RequestCount(), 1u);  // a finished context is not retried
 }
 
-TEST_F(ClaudeTest, AHugeReplyIsRefused) {
-  auto inbox = AdviseWith(*Direct(), Scripted{200, FakeAnthropic::Message(std::string(9 << 20, 'x'))});
-  ASSERT_FALSE(inbox.ok());
-  EXPECT_TRUE(inbox.error().Is(http::kReplyTooLarge));
-  EXPECT_FALSE(inbox.error().IsUser());
-  EXPECT_EQ(fake_.RequestCount(), 1u);
+// A reply over its cap is mapped by its status like any other: the whole
+// answer is read up to 8 MiB, an error body up to 64 KiB.
+TEST_F(ClaudeTest, OversizedRepliesAreMappedByTheirStatus) {
+  const std::string huge(9 << 20, 'x');
+  // An error message that is only found when the body is read past `pad`.
+  auto padded = [](int status, size_t pad) {
+    return Scripted{status, R"({"type":"error","pad":")" + std::string(pad, ' ') +
+                                R"(","error":{"type":"permission_error","message":"Plan ended"}})"};
+  };
+  struct Case {
+    const char* name;
+    Scripted reply;
+    bool hosted;
+    std::string want;
+    size_t want_requests;
+  } cases[] = {
+      {"answer", Scripted{200, FakeAnthropic::Message(huge)}, false, std::string(kIncomplete), 1},
+      {"server error, retried", Scripted{500, huge}, false, "The AI service is busy. Sync again in a moment.", 3},
+      {"overloaded, retried", Scripted{529, huge}, false, "The AI service is busy. Sync again in a moment.", 3},
+      {"bad request", Scripted{400, huge}, false, "The AI service returned an error (400).", 1},
+      {"message within 64 KiB", padded(403, 60 << 10), true, "Plan ended", 1},
+      {"message past 64 KiB", padded(403, 70 << 10), true,
+       "Your Anthropic API key was rejected. Check it in Wayloom Companion.", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAnthropic fake;
+    fake.SetDefault(c.reply);
+    auto inbox = Against(fake, c.hosted)->Advise(Context::Background(), TestSnapshot());
+    ASSERT_FALSE(inbox.ok());
+    EXPECT_TRUE(inbox.error().IsUser());
+    EXPECT_EQ(inbox.error().Text(), c.want);
+    EXPECT_EQ(fake.RequestCount(), c.want_requests);
+  }
+  auto cut = AdviseWith(*Direct(), Scripted{200, FakeAnthropic::Message(huge)});
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(cut.error().Is(http::kReplyTooLarge));
+  EXPECT_THAT(cut.error().Detail(), HasSubstr("/v1/messages?beta=true\": reply too large"));
 }
 
 TEST_F(ClaudeTest, NoServiceMeansNoConnection) {

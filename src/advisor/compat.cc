@@ -115,11 +115,12 @@ Result<http::Response> Compat::Do(const Context& ctx, const std::string& method,
   request.url = vendor_.BaseURL + path;
   request.body = body;
   request.timeout = kTimeout;
-  request.max_reply = kMaxReplyBody;
+  CapReplies(request);
   request.headers = {{"Authorization", fmt::format("Bearer {}", key_)}, {"Content-Type", "application/json"}};
   auto reply = http_.Do(ctx, request);
   if (!reply) return explain(CallFailure{reply.error(), 0, {}, true});
   if (reply->status == 200) return std::move(*reply);
+  // A 2xx other than 200 was read under the success cap.
   std::string error_body = reply->body.substr(0, kMaxErrorBody);
   Error error(fmt::format("{} {}: {}", method, quote(request.url), reply->status));
   return explain(CallFailure{std::move(error), reply->status, std::move(error_body), false});
@@ -130,6 +131,7 @@ Result<std::string> Compat::structured(const Context& ctx, std::string_view syst
   const Json body = Request(system, {ChatMessage{"user", std::string(user)}}, &output, false);
   auto reply = Do(ctx, "POST", "/chat/completions", json::Dump(body));
   if (!reply) return reply.error();
+  if (reply->cut) return CutReply("POST", vendor_.BaseURL + "/chat/completions");
   auto parsed = json::Parse(reply->body);
   if (!parsed) return Error::User(std::string(kIncomplete), parsed.error());
   const Json* choices = Member(*parsed, "choices");

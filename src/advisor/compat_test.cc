@@ -236,18 +236,53 @@ TEST_F(CompatTest, TransportFailures) {
   ASSERT_FALSE(unreachable.ok());
   EXPECT_EQ(unreachable.error().Text(), "Can't reach Mistral. Check your internet connection.");
 
-  fake_.Enqueue(Scripted{200, FakeOpenAI::Completion(std::string(9 << 20, 'x'))});
-  auto huge = OpenAI()->Advise(Context::Background(), TestSnapshot());
-  ASSERT_FALSE(huge.ok());
-  EXPECT_TRUE(huge.error().Is(http::kReplyTooLarge));
-  EXPECT_FALSE(huge.error().IsUser());
-
   const Context cancelled = Context::Background().WithCancel();
   cancelled.Cancel();
   auto gone = OpenAI()->Advise(cancelled, TestSnapshot());
   ASSERT_FALSE(gone.ok());
   EXPECT_FALSE(gone.error().IsUser());
   EXPECT_TRUE(gone.error().Is(kCanceled));
+}
+
+// A reply over its cap is mapped by its status like any other: the whole
+// answer is read up to 8 MiB, an error body up to 64 KiB.
+TEST_F(CompatTest, OversizedRepliesAreMappedByTheirStatus) {
+  const std::string huge(9 << 20, 'x');
+  // An error message that is only found when the body is read past `pad`.
+  auto padded = [](int status, size_t pad) {
+    return Scripted{status, R"({"pad":")" + std::string(pad, ' ') + R"(","error":{"message":"Queue is full"}})"};
+  };
+  struct Case {
+    const char* name;
+    Scripted reply;
+    bool hosted;
+    std::string want;
+  } cases[] = {
+      {"answer", Scripted{200, FakeOpenAI::Completion(huge)}, false, std::string(kIncomplete)},
+      {"server error", Scripted{500, huge}, false, "OpenAI is busy. Try again in a moment."},
+      {"unavailable", Scripted{503, huge}, false, "OpenAI is busy. Try again in a moment."},
+      {"bad request", Scripted{400, huge}, false, "OpenAI returned an error (400)."},
+      {"rate limit", Scripted{429, huge}, false, "Too many requests right now. Wait a minute and try again."},
+      {"message within 64 KiB", padded(409, 60 << 10), true, "Queue is full"},
+      {"message past 64 KiB", padded(409, 70 << 10), true, "Wayloom Coach returned an error (409)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.Enqueue(c.reply);
+    auto inbox = (c.hosted ? Hosted() : OpenAI())->Advise(Context::Background(), TestSnapshot());
+    ASSERT_FALSE(inbox.ok());
+    EXPECT_TRUE(inbox.error().IsUser());
+    EXPECT_EQ(inbox.error().Text(), c.want);
+  }
+  fake_.Enqueue(Scripted{200, FakeOpenAI::Completion(huge)});
+  auto cut = OpenAI()->Advise(Context::Background(), TestSnapshot());
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(cut.error().Is(http::kReplyTooLarge));
+  EXPECT_THAT(cut.error().Detail(), HasSubstr("/chat/completions\": reply too large"));
+
+  // Listing the models reads nothing of the reply: a large list still proves the key.
+  fake_.Enqueue(Scripted{200, huge});
+  EXPECT_TRUE(OpenAI()->Check(Context::Background()).ok());
 }
 
 TEST_F(CompatTest, CheckListsTheModels) {

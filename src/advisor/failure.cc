@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
+#include "advisor/advice.h"
 #include "base/context.h"
-#include "base/http_client.h"
+#include "base/go_text.h"
 
 namespace kv::advisor {
 
@@ -23,6 +26,17 @@ TransportFailure ClassifyTransport(const Error& error) {
     return TransportFailure::kDeadline;
   }
   return TransportFailure::kNetwork;
+}
+
+void CapReplies(http::Request& request) {
+  request.max_reply = kMaxReplyBody;
+  request.max_error_reply = kMaxErrorBody;
+  request.over_cap = http::OverCap::kCut;
+}
+
+Error CutReply(std::string_view method, std::string_view url) {
+  return Error::User(std::string(kIncomplete),
+                     Error::Wrap(fmt::format("{} {}", method, quote(url)), http::kReplyTooLarge));
 }
 
 }  // namespace kv::advisor

@@ -1,12 +1,15 @@
 // A failed call to an AI service as the error mappings see it, and how a
 // failed HTTP exchange is told apart: the context or a time-out ended it, the
-// network failed, or something else went wrong. Plain values and pure
-// functions, safe from any thread.
+// network failed, or something else went wrong; and the size caps under
+// which every AI call reads its replies. Plain values and pure functions,
+// safe from any thread.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
+#include "base/http_client.h"
 
 namespace kv::advisor {
 
@@ -28,5 +31,14 @@ struct CallFailure {
   std::string body;        // that reply's body, at most kMaxErrorBody bytes
   bool transport = false;  // http::Client failed; `error` says why
 };
+
+// How every AI call reads replies: a success up to kMaxReplyBody, an error
+// body up to kMaxErrorBody, and the transfer cut there instead of failing,
+// so that an oversized reply is still mapped by its status.
+void CapReplies(http::Request& request);
+
+// A success reply cut at its cap: an answer that did not arrive whole, as a
+// user error whose cause names the call.
+Error CutReply(std::string_view method, std::string_view url);
 
 }  // namespace kv::advisor

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "base/folders.h"
+
 namespace kv {
 namespace {
 
@@ -58,6 +60,9 @@ Status WriteFileAtomic(const std::string& path, std::string_view data,
                        const AtomicWriteOptions& options) {
   const std::filesystem::path target(path);
   const auto folder = target.parent_path();
+  if (!folder.empty()) {
+    if (auto made = MakeFolders(folder.string(), options.folder_mode); !made) return made;
+  }
   const std::string temp =
       (folder / (options.temp_name.empty() ? ".tmp-" + target.filename().string() + "-" + RandomSuffix()
                                            : options.temp_name))

@@ -1,6 +1,7 @@
-// Atomic file writes: the data goes to a temporary file in the target's
-// folder, is flushed to disk, and is renamed over the target, so readers see
-// the old file or the new one and a failure leaves the target unchanged.
+// Atomic file writes: the target's missing folders are made, the data goes
+// to a temporary file in the target's folder, is flushed to disk, and is
+// renamed over the target, so readers see the old file or the new one and a
+// failure leaves the target unchanged.
 // Safe from any thread (different targets).
 #pragma once
 
@@ -13,6 +14,8 @@ namespace kv {
 
 struct AtomicWriteOptions {
   unsigned mode = 0600;
+  // Mode of the folders made for the target; existing folders keep theirs.
+  unsigned folder_mode = 0755;
   // Name of the temporary file inside the target's folder; empty for a
   // unique ".tmp-" name.
   std::string temp_name;

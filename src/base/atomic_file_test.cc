@@ -44,12 +44,32 @@ TEST(AtomicFileTest, FailedRenameLeavesTargetAndNoTemporaryFile) {
   EXPECT_EQ(entries, 1);
 }
 
-TEST(AtomicFileTest, MissingFolderAndMissingFileGiveErrorsNamingThePath) {
+TEST(AtomicFileTest, MakesTheMissingFoldersFirst) {
   testing::TempDir dir;
-  const std::string path = dir.path() + "/no/such/folder/file";
-  auto status = WriteFileAtomic(path, "x");
+  const mode_t old_umask = ::umask(022);
+  const std::string existing = dir.Join("game");
+  ASSERT_EQ(::mkdir(existing.c_str(), 0750), 0);
+  ASSERT_TRUE(WriteFileAtomic(existing + "/Companion/Inbox/Inbox.lua", "x").ok());
+  ASSERT_TRUE(WriteFileAtomic(dir.path() + "/own/state.json", "y", {.folder_mode = 0700}).ok());
+  ::umask(old_umask);
+  EXPECT_EQ(*ReadWholeFile(existing + "/Companion/Inbox/Inbox.lua"), "x");
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(existing), 0750u);  // left as it was
+  EXPECT_EQ(mode(existing + "/Companion"), 0755u);
+  EXPECT_EQ(mode(existing + "/Companion/Inbox"), 0755u);
+  EXPECT_EQ(mode(dir.path() + "/own"), 0700u);
+}
+
+TEST(AtomicFileTest, ErrorsNameThePath) {
+  testing::TempDir dir;
+  const std::string file = dir.Write("file", "x");
+  auto status = WriteFileAtomic(file + "/below/target", "x");
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().Text().find("no such file or directory"), std::string::npos);
+  EXPECT_EQ(status.error().Text(), "mkdir " + file + ": not a directory");
   auto read = ReadWholeFile(dir.path() + "/absent");
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().Text(), "open " + dir.path() + "/absent: no such file or directory");

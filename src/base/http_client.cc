@@ -39,8 +39,11 @@ struct Transfer {
   const std::function<bool(std::string_view)>* on_line = nullptr;
   std::string pending_line;
 
-  bool Streaming() const {
-    return on_line != nullptr && response.status >= 200 && response.status < 300;
+  bool Success() const { return response.status >= 200 && response.status < 300; }
+  bool Streaming() const { return on_line != nullptr && Success(); }
+  size_t BodyCap() const {
+    return !Success() && request->max_error_reply != 0 ? request->max_error_reply
+                                                       : request->max_reply;
   }
 };
 
@@ -85,8 +88,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
     return n;
   }
-  if (t->received + n > t->request->max_reply) {
-    t->too_large = true;
+  if (const size_t cap = t->BodyCap(); t->received + n > cap) {
+    if (t->request->over_cap == OverCap::kCut) {
+      t->response.body.append(data, cap - t->received);
+      t->response.cut = true;
+    } else {
+      t->too_large = true;
+    }
     return 0;
   }
   t->received += n;
@@ -158,7 +166,7 @@ Result<Response> Perform(const Context& ctx, const Request& request,
   if (t.too_large) {
     return Error::Wrap(what, Error(kReplyTooLarge));
   }
-  if (t.stopped) {
+  if (t.stopped || t.response.cut) {
     t.response.status = static_cast<int>(status);
     return std::move(t.response);
   }

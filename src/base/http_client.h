@@ -18,20 +18,31 @@ namespace kv::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// What a reply longer than its cap does.
+enum class OverCap {
+  kFail,  // the call fails with kReplyTooLarge
+  kCut,   // reading stops at the cap; the reply comes back with `cut` set
+};
+
 struct Request {
   std::string method = "GET";
   std::string url;
   Headers headers;
   std::string body;
   std::chrono::milliseconds timeout{30000};
-  // Replies longer than this fail with kReplyTooLarge.
+  // The cap on a reply's body (see over_cap).
   size_t max_reply = 4 << 20;
+  // The cap on the body of a reply whose status is not 2xx, which is read
+  // for its message only; 0 means max_reply.
+  size_t max_error_reply = 0;
+  OverCap over_cap = OverCap::kFail;
 };
 
 struct Response {
   int status = 0;
   Headers headers;  // names as the server sent them
   std::string body;
+  bool cut = false;  // the body stopped at its cap (OverCap::kCut)
 
   // The first header of that name, compared without regard to case.
   std::string Header(std::string_view name) const;
@@ -41,15 +52,17 @@ extern const Sentinel kReplyTooLarge;
 
 class Client {
  public:
-  // Sends the request and reads the whole reply. A transport failure, a
-  // time-out, a cancelled context or an oversized reply is an error; any
-  // HTTP status is a response.
+  // Sends the request and reads the whole reply, or as much as its cap
+  // allows. A transport failure, a time-out, a cancelled context or, with
+  // OverCap::kFail, an oversized reply is an error; any HTTP status is a
+  // response.
   Result<Response> Do(const Context& ctx, const Request& request) const;
 
   // Sends the request and hands the reply body to `on_line` one line at a
   // time (without its line ending) as it arrives, for event streams. The
   // returned Response has the status and headers and an empty body; when the
-  // status is not 2xx the body is collected instead (up to max_reply).
+  // status is not 2xx the body is collected instead, as Do collects it. A
+  // line longer than max_reply fails with kReplyTooLarge.
   // `on_line` returns false to stop reading.
   Result<Response> Stream(const Context& ctx, const Request& request,
                           const std::function<bool(std::string_view line)>& on_line) const;

@@ -25,6 +25,10 @@ class HttpClientTest : public ::testing::Test {
     fake_.Handle("GET", "/big", [](const Request&, Response& res) {
       res.Send(std::string(100000, 'x'), "text/plain");
     });
+    fake_.Handle("GET", "/big-error", [](const Request&, Response& res) {
+      res.status = 503;
+      res.Send(std::string(100000, 'e'), "text/plain");
+    });
     fake_.Handle("GET", "/slow", [](const Request&, Response& res) {
       std::this_thread::sleep_for(3s);
       res.Send("late", "text/plain");
@@ -55,11 +59,43 @@ TEST_F(HttpClientTest, SendsBodyAndHeadersAndReadsStatus) {
   EXPECT_EQ(missing->status, 404);
 }
 
-TEST_F(HttpClientTest, ReplyOverTheCapFails) {
-  auto res = client_.Do(Context::Background(), {.url = fake_.url("/big"), .max_reply = 1000});
-  ASSERT_FALSE(res.ok());
-  EXPECT_TRUE(res.error().Is(kReplyTooLarge));
-  EXPECT_TRUE(client_.Do(Context::Background(), {.url = fake_.url("/big"), .max_reply = 100000}).ok());
+TEST_F(HttpClientTest, ReplyOverTheCapFailsOrIsCut) {
+  struct Case {
+    const char* name;
+    Request request;
+    bool fails;     // with kReplyTooLarge
+    int status;     // else the reply's
+    size_t length;  // of its body
+    bool cut;
+  } cases[] = {
+      {"over", {.url = fake_.url("/big"), .max_reply = 1000}, true, 0, 0, false},
+      {"at the cap", {.url = fake_.url("/big"), .max_reply = 100000}, false, 200, 100000, false},
+      {"cut", {.url = fake_.url("/big"), .max_reply = 1000, .over_cap = OverCap::kCut},
+       false, 200, 1000, true},
+      {"error body over its own cap",
+       {.url = fake_.url("/big-error"), .max_reply = 1 << 20, .max_error_reply = 1000}, true, 0, 0, false},
+      {"error body cut at its own cap",
+       {.url = fake_.url("/big-error"), .max_reply = 1 << 20, .max_error_reply = 1000,
+        .over_cap = OverCap::kCut},
+       false, 503, 1000, true},
+      {"error body under the reply cap",
+       {.url = fake_.url("/big-error"), .max_reply = 1000, .over_cap = OverCap::kCut}, false, 503, 1000, true},
+      {"the error cap spares a success",
+       {.url = fake_.url("/big"), .max_reply = 1 << 20, .max_error_reply = 1000}, false, 200, 100000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = client_.Do(Context::Background(), c.request);
+    if (c.fails) {
+      ASSERT_FALSE(res.ok());
+      EXPECT_TRUE(res.error().Is(kReplyTooLarge));
+      continue;
+    }
+    ASSERT_TRUE(res.ok()) << res.error().Text();
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->body.size(), c.length);
+    EXPECT_EQ(res->cut, c.cut);
+  }
 }
 
 TEST_F(HttpClientTest, TimeOutCancellationAndRefusedConnection) {

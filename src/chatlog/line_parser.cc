@@ -24,14 +24,18 @@ RE2::Options ByteOptions() {
   return options;
 }
 
+// "gain N experience. (+R exp Rested bonus)": the end of a kill's message
+// ("X dies, you gain ...") and of a plain one ("You gain ...").
+constexpr std::string_view kGainRule = R"(gain ([\d,]+) experience\.?(?: \(\+([\d,]+) exp Rested bonus\))?)";
+
 struct Patterns {
   const RE2::Options options = ByteOptions();
   const RE2 money_icon{R"(\|TInterface\\MoneyFrame\\UI-(Gold|Silver|Copper)Icon[^|]*\|t)", options};
   const RE2 codes{R"(\|c[0-9a-fA-F]{8}|\|r|\|H[^|]*\|h|\|h|\|T[^|]*\|t|\|A[^|]*\|a)", options};
   const RE2 chat{R"(^\[|^\S+ (?:says|yells|whispers): |^To \S+: )", options};
   const RE2 level{R"((?i)reached\s+\[?level\s+(\d{1,2})\]?)", options};
-  const RE2 kill{R"(dies, you gain ([\d,]+) experience\.?(?: \(\+([\d,]+) exp Rested bonus\))?)", options};
-  const RE2 gain{R"(^You gain ([\d,]+) experience\.?(?: \(\+([\d,]+) exp Rested bonus\))?)", options};
+  const RE2 kill{"dies, you " + std::string(kGainRule), options};
+  const RE2 gain{"^You " + std::string(kGainRule), options};
   const RE2 gained{R"(^Experience gained: ([\d,]+)\.?)", options};
   const RE2 discovered{R"(^Discovered (.+?): ([\d,]+) experience gained)", options};
   const RE2 accepted{R"(^Quest accepted: (.+?)\.?$)", options};
@@ -224,15 +228,13 @@ std::optional<Event> Parse(std::string_view line, SystemTime now, Zone zone) {
   if (!has_colon && ContainsReached(message) && RE2::PartialMatch(msg, p.level, &a)) {
     event.Kind = EventKind::kLevel;
     event.N = atoi(View(a));
-  } else if (Contains(message, "dies, you gain ") && RE2::PartialMatch(msg, p.kill, &a, &b)) {
+  } else if (const bool kill =
+                 Contains(message, "dies, you gain ") && RE2::PartialMatch(msg, p.kill, &a, &b);
+             kill || (message.starts_with("You gain ") && RE2::PartialMatch(msg, p.gain, &a, &b))) {
     event.Kind = EventKind::kExperience;
     event.N = atoi(View(a));
     event.Rested = atoi(View(b));
-    event.Kill = true;
-  } else if (message.starts_with("You gain ") && RE2::PartialMatch(msg, p.gain, &a, &b)) {
-    event.Kind = EventKind::kExperience;
-    event.N = atoi(View(a));
-    event.Rested = atoi(View(b));
+    event.Kill = kill;
   } else if (message.starts_with("Experience gained: ") && RE2::PartialMatch(msg, p.gained, &a)) {
     event.Kind = EventKind::kExperience;
     event.N = atoi(View(a));

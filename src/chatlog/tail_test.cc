@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chatlog/chatlog_test_fixture.h"
 #include "chatlog/live.h"
 #include "support/temp_dir.h"
 
@@ -20,19 +21,6 @@ namespace kv::chatlog {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-SystemTime Utc(int year, int month, int day, int hour, int minute, int second, int millis = 0) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return SystemTime(std::chrono::seconds(timegm(&tm))) + std::chrono::milliseconds(millis);
-}
 
 // "4/12 21:03:07.512  You gain <n> experience." padded with `pad` bytes of
 // text after the message, with a newline.
@@ -60,16 +48,8 @@ std::vector<int64_t> Amounts(const Tail& tail) {
   return out;
 }
 
-class TailTest : public ::testing::Test {
+class TailTest : public BerlinTimeTest {
  protected:
-  void SetUp() override {
-    setenv("TZ", kBerlin, 1);
-    tzset();
-  }
-  void TearDown() override {
-    unsetenv("TZ");
-    tzset();
-  }
   void Append(const std::string& data) {
     std::ofstream(path_, std::ios::binary | std::ios::app) << data;
   }
@@ -81,7 +61,6 @@ class TailTest : public ::testing::Test {
 
   testing::TempDir dir_;
   const std::string path_ = dir_.Join("Logs/WoWChatLog.txt");
-  const SystemTime now_ = Utc(2026, 4, 12, 20, 0, 0);
 };
 
 TEST_F(TailTest, FollowsAppendedLines) {

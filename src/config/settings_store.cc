@@ -1,11 +1,10 @@
 #include "config/settings_store.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "base/folders.h"
 #include "platform/paths.h"
 #include "secret/random_text.h"
 
@@ -64,16 +63,12 @@ Store::Store(std::string folder, secret::Sealer sealer)
     : folder_(std::move(folder)), sealer_(std::move(sealer)) {}
 
 Result<std::unique_ptr<Store>> Store::Load(const std::string& folder) {
-  auto sealer = secret::Sealer::ForCurrentUser();
-  if (!sealer) return sealer.error();
-  return Load(folder, std::move(*sealer));
+  return Load(folder, secret::Sealer::ForCurrentUser());
 }
 
 Result<std::unique_ptr<Store>> Store::Load(const std::string& folder, secret::Sealer sealer) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return PathError("mkdir", folder, ec.value());
-  ::chmod(folder.c_str(), 0700);
+  // Owner-only where we make it; a folder that exists keeps its mode.
+  if (auto made = MakeFolders(folder, 0700); !made) return made.error();
 
   std::unique_ptr<Store> store(new Store(folder, std::move(sealer)));
   SettingsFile& f = store->file_;
@@ -86,7 +81,7 @@ Result<std::unique_ptr<Store>> Store::Load(const std::string& folder, secret::Se
     if (auto s = json::Decode(*text, f); !s) {
       return Error::Wrap("settings file is damaged", s.error());
     }
-  } else if (!std::filesystem::exists(store->SettingsPath(), ec) && !ec) {
+  } else if (std::error_code ec; !std::filesystem::exists(store->SettingsPath(), ec) && !ec) {
     // No file yet: start from the defaults.
   } else {
     return text.error();
@@ -109,7 +104,7 @@ Result<std::unique_ptr<Store>> Store::Load(const std::string& folder, secret::Se
 
 Status Store::SaveLocked() {
   return WriteFileAtomic(SettingsPath(), json::Encode(file_, json::Style::kIndented),
-                         {.mode = 0600, .temp_name = "settings.json.tmp"});
+                         {.mode = 0600, .folder_mode = 0700, .temp_name = "settings.json.tmp"});
 }
 
 Settings Store::Settings() const {

@@ -4,7 +4,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "base/atomic_file.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kv::config {
@@ -94,6 +97,50 @@ TEST_F(StoreTest, LoadNormalisesAndKeepsWhatItShould) {
   WriteFile("{}");
   setenv("ANTHROPIC_API_KEY", "sk-env", 1);
   EXPECT_EQ(Open()->Settings().aiProvider, "anthropic");
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST_F(StoreTest, MakesOwnerOnlyFoldersAndLeavesExistingOnesAlone) {
+  const mode_t old_umask = ::umask(022);
+  // A settings folder shared the way /tmp is: sticky and open to all.
+  const std::string shared = dir_.Join("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  auto in_shared = Store::Load(shared, secret::Sealer(dir_.Join("data/seal.key")));
+  // A settings folder whose parents are missing too.
+  auto nested = Store::Load(dir_.path() + "/home/me/.config/Korvel Companion",
+                            secret::Sealer(dir_.Join("data/seal.key")));
+  ::umask(old_umask);
+  ASSERT_TRUE(in_shared.ok()) << in_shared.error().Text();
+  ASSERT_TRUE(nested.ok()) << nested.error().Text();
+  EXPECT_EQ(ModeOf(shared), 01777u);
+  for (const char* made : {"/home", "/home/me", "/home/me/.config", "/home/me/.config/Korvel Companion"}) {
+    EXPECT_EQ(ModeOf(dir_.path() + made), 0700u) << made;
+  }
+  // A folder that went away while running is made again, owner-only.
+  std::filesystem::remove_all(dir_.path() + "/home");
+  ASSERT_TRUE((*nested)->SetLastReport("digest").ok());
+  EXPECT_EQ(ModeOf(dir_.path() + "/home"), 0700u);
+}
+
+TEST_F(StoreTest, LoadsWithoutAnyUserFolderUntilASecretIsSealed) {
+  testing::ScopedEnv no_home("HOME", nullptr);
+  testing::ScopedEnv no_data("XDG_DATA_HOME", nullptr);
+  testing::ScopedEnv no_config("XDG_CONFIG_HOME", nullptr);
+  WriteFile(R"({"openaiKey":"plain:sk-typed"})");
+  auto store = Store::Load(dir_.Join("settings"));
+  ASSERT_TRUE(store.ok()) << store.error().Text();
+  EXPECT_EQ(*(*store)->ProviderKey("openai"), "sk-typed");
+  EXPECT_TRUE((*store)->SetAPIKey("").ok());
+  auto sealed = (*store)->SetAPIKey("sk-ant-new");
+  ASSERT_FALSE(sealed.ok());
+  EXPECT_EQ(sealed.error().Text(), "neither $XDG_DATA_HOME nor $HOME are defined");
+  EXPECT_EQ(FileText().find("sk-ant-new"), std::string::npos);
 }
 
 TEST_F(StoreTest, DamagedFileFailsAndIsLeftUntouched) {

@@ -5,21 +5,15 @@
 #include <string>
 
 #include "luav/reader.h"
+#include "support/sample_inbox.h"
 
 namespace kv::contract {
 namespace {
 
-Inbox Advice(const std::string& character, int based_on) {
-  Inbox inbox;
-  inbox.character = character;
-  inbox.basedOnSeq = based_on;
-  inbox.generatedAt = 1714550000;
-  inbox.status = "ok";
-  return inbox;
-}
+using testing::SampleInbox;
 
 TEST(InboxFileTest, WritesTheExactFileText) {
-  Inbox inbox = Advice("Thrall-Whitemane", 7);
+  Inbox inbox = SampleInbox("Thrall-Whitemane", 7);
   inbox.latency = 42;
   inbox.source = "Claude";
   inbox.headline = "Finish the Barrens quests";
@@ -71,7 +65,7 @@ TEST(InboxFileTest, WritesTheExactFileText) {
 }
 
 TEST(InboxFileTest, CharactersInByteOrderAndAnEmptyMap) {
-  auto two = InboxFile({{"B-Realm", Advice("B-Realm", 1)}, {"A-Realm", Advice("A-Realm", 2)}}, "h");
+  auto two = InboxFile({{"B-Realm", SampleInbox("B-Realm", 1)}, {"A-Realm", SampleInbox("A-Realm", 2)}}, "h");
   ASSERT_TRUE(two.ok());
   const size_t a = two->find("[\"A-Realm\"]");
   const size_t b = two->find("[\"B-Realm\"]");
@@ -108,7 +102,7 @@ TEST(InboxFileTest, HeaderLinesAreTrimmedAndCleaned) {
 // The table part reads back with our own Lua reader to the values meant,
 // numbers included, whatever bytes the texts held.
 TEST(InboxFileTest, TableReadsBackToTheInbox) {
-  Inbox inbox = Advice("K\xC3\xA9l-R\xE9" "alm", 2147483647);
+  Inbox inbox = SampleInbox("K\xC3\xA9l-R\xE9" "alm", 2147483647);
   inbox.generatedAt = 4102444800;
   inbox.error = "bad\xFF bytes \"quoted\" \\ ]] \n";
   inbox.status = "error";

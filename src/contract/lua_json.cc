@@ -23,6 +23,32 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+// The limit named for `key`: every key the decoders would take for that
+// field, whatever its letter case.
+const JsonLimit* LimitFor(std::string_view key, std::span<const JsonLimit> limits) {
+  for (const JsonLimit& limit : limits) {
+    if (json::KeyEqualFold(limit.key, key)) return &limit;
+  }
+  return nullptr;
+}
+
+// The first `max_chars` characters of ToValidUtf8(bytes), a bad byte
+// counting as one, reading no further into `bytes` than they need.
+std::string ValidUtf8Prefix(std::string_view bytes, size_t max_chars) {
+  // A character is at most 4 bytes and a bad byte one character, so the
+  // characters kept all lie within this many bytes.
+  if (max_chars <= bytes.size() / 4) bytes = bytes.substr(0, max_chars * 4);
+  std::string valid = ToValidUtf8(bytes);
+  size_t at = 0;
+  for (size_t kept = 0; at < valid.size() && kept < max_chars; ++kept) {
+    size_t width = 0;
+    decode_rune(std::string_view(valid).substr(at), width);
+    at += width;
+  }
+  valid.resize(at);
+  return valid;
+}
+
 }  // namespace
 
 std::string ToValidUtf8(std::string_view bytes) {
@@ -42,7 +68,7 @@ std::string ToValidUtf8(std::string_view bytes) {
   return out;
 }
 
-json::Json LuaToJson(const luav::Value& value) {
+json::Json LuaToJson(const luav::Value& value, const JsonLimit& limit) {
   switch (value.kind()) {
     case luav::Kind::kAbsent:
       return nullptr;
@@ -58,17 +84,29 @@ json::Json LuaToJson(const luav::Value& value) {
       return number;
     }
     case luav::Kind::kString:
+      if (limit.max_chars != JsonLimit::kNoLimit) {
+        return ValidUtf8Prefix(value.string(), limit.max_chars);
+      }
       return ToValidUtf8(value.string());
     case luav::Kind::kList: {
       json::Json array = json::Json::array();
-      for (luav::Value item : value.items()) array.push_back(LuaToJson(item));
+      const JsonLimit element{.inside = limit.inside};
+      size_t kept = 0;
+      for (luav::Value item : value.items()) {
+        if (kept++ == limit.max_entries) break;
+        array.push_back(LuaToJson(item, element));
+      }
       return array;
     }
     case luav::Kind::kMap: {
       json::Json object = json::Json::object();
+      size_t kept = 0;
       for (const luav::Member& member : value.members()) {
+        if (kept++ == limit.max_entries) break;
+        std::string key = ToValidUtf8(member.key);
+        const JsonLimit* inner = LimitFor(key, limit.inside);
         // Two keys that differ only in bad bytes become one; the later wins.
-        object[ToValidUtf8(member.key)] = LuaToJson(member.value);
+        object[std::move(key)] = LuaToJson(member.value, inner != nullptr ? *inner : JsonLimit{});
       }
       return object;
     }

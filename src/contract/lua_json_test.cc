@@ -60,6 +60,50 @@ TEST(LuaToJsonTest, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(value["ok"], "caf\xC3\xA9");
 }
 
+// The JSON of X in `lua` under `limit`.
+std::string LimitedX(const std::string& lua, const JsonLimit& limit) {
+  auto document = luav::ParseFile("X = " + lua);
+  EXPECT_TRUE(document.ok()) << lua;
+  return document.ok() ? json::Dump(LuaToJson(document->Find("X"), limit)) : "";
+}
+
+TEST(LuaToJsonTest, LimitsKeepTheFirstEntriesAndCharacters) {
+  static constexpr JsonLimit kInner[] = {{.key = "tags", .max_entries = 1}};
+  static constexpr JsonLimit kTop[] = {
+      {.key = "list", .max_entries = 2, .inside = kInner},
+      {.key = "map", .max_entries = 1},
+      {.key = "text", .max_chars = 3},
+      {.key = "deep", .inside = kInner},
+  };
+  const JsonLimit top{.inside = kTop};
+  struct Case {
+    const char* lua;
+    const char* want;
+  } cases[] = {
+      {"{ list = { 1, 2, 3 } }", R"({"list":[1,2]})"},
+      {"{ LIST = { 1, 2, 3 }, List = { 4 } }", R"({"LIST":[1,2],"List":[4]})"},
+      {"{ other = { 1, 2, 3 } }", R"({"other":[1,2,3]})"},
+      {"{ list = { { tags = { 'a', 'b' }, more = { 'c', 'd' } } } }",
+       R"({"list":[{"more":["c","d"],"tags":["a"]}]})"},
+      {"{ list = { { { tags = { 'a', 'b' } } } } }", R"({"list":[[{"tags":["a"]}]]})"},
+      {"{ map = { b = 1, a = 2 } }", R"({"map":{"a":2}})"},
+      {"{ text = 'abcdef' }", R"({"text":"abc"})"},
+      {"{ text = 'ab' }", R"({"text":"ab"})"},
+      {R"({ text = "\195\169\226\130\172\240\159\144\137x" })",
+       "{\"text\":\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x90\x89\"}"},
+      {R"({ text = "a\255\254b" })", "{\"text\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      {"{ text = 12345 }", R"({"text":12345})"},
+      {"{ deep = { tags = { 'a', 'b' } }, tags = { 'x', 'y' } }",
+       R"({"deep":{"tags":["a"]},"tags":["x","y"]})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LimitedX(c.lua, top), c.want) << c.lua;
+  }
+  // A limit on the value itself.
+  EXPECT_EQ(LimitedX("{ 1, 2, 3 }", {.max_entries = 0}), "[]");
+  EXPECT_EQ(LimitedX("'abc'", {.max_chars = 0}), R"("")");
+}
+
 TEST(ToValidUtf8Test, ReplacesEachBadByte) {
   struct Case {
     std::string in;

@@ -19,6 +19,17 @@ struct ContractProbe {
 };
 KV_JSON_FIELDS(ContractProbe, json::Field("contract", &ContractProbe::contract))
 
+// The most the addon sends. What lies past it is never converted, so a
+// damaged or hostile file cannot make a huge record.
+constexpr JsonLimit kQuestLimits[] = {{.key = "objectives", .max_entries = 6}};
+constexpr JsonLimit kPlanLimits[] = {{.key = "steps", .max_entries = 8}};
+constexpr JsonLimit kSnapshotLimits[] = {
+    {.key = "question", .max_chars = 240},
+    {.key = "quests", .max_entries = 25, .inside = kQuestLimits},
+    {.key = "pickups", .max_entries = 15},
+    {.key = "plan", .inside = kPlanLimits},
+};
+
 }  // namespace
 
 Result<Snapshot> ReadSnapshot(std::string bytes) {
@@ -27,7 +38,7 @@ Result<Snapshot> ReadSnapshot(std::string bytes) {
   const luav::Value sync = document->Find("KorvelSync");
   if (!sync.present()) return kNoSnapshot;
 
-  const json::Json data = LuaToJson(sync);
+  const json::Json data = LuaToJson(sync, {.inside = kSnapshotLimits});
   ContractProbe probe;
   if (auto status = json::FromJson(data, probe); !status.ok()) {
     return Error::Wrap("KorvelSync is not a table", status.error());

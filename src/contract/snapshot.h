@@ -92,7 +92,9 @@ extern const Sentinel kNoSnapshot;
 // Reads a saved-variables file's bytes into the Snapshot in its KorvelSync.
 // Fails with the Lua reader's error, kNoSnapshot, "KorvelSync is not a
 // table: ...", a contract error (Error::ContractGot() gives the addon's
-// number) or "KorvelSync: ..." when a field has the wrong kind.
+// number) or "KorvelSync: ..." when a field has the wrong kind. Keeps at
+// most 25 quests of 6 objectives each, 15 pickups, 8 plan steps and 240
+// characters of the question; entries past those are not read at all.
 Result<Snapshot> ReadSnapshot(std::string bytes);
 
 }  // namespace kv::contract

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <functional>
 #include <string>
 
 namespace kv::contract {
@@ -188,6 +191,105 @@ TEST(ReadSnapshotTest, KeysMatchWithoutRegardToCase) {
   ASSERT_TRUE(read.ok()) << read.error().Text();
   EXPECT_EQ(read->requestSeq, 9);
   EXPECT_EQ(read->character.name, "x");
+}
+
+// A Lua list of `count` entries; entry(i) writes the i-th (from 1).
+std::string Entries(int count, const std::function<std::string(int)>& entry) {
+  std::string out = "{";
+  for (int i = 1; i <= count; ++i) out += entry(i) + ",\n";
+  return out + "}";
+}
+
+std::string Quest(int id) { return fmt::format("{{ id = {}, title = 'Q', level = 10 }}", id); }
+std::string Step(int n) { return fmt::format("{{ kind = 'travel', text = 'S{}' }}", n); }
+std::string Objective(int n) { return fmt::format("{{ text = 'O{}', have = 0, need = 1 }}", n); }
+
+TEST(ReadSnapshotTest, KeepsTheFirstEntriesUpToTheAddonsMaximums) {
+  auto read = ReadSnapshot(SyncFile(
+      "quests = " + Entries(30, Quest) + ",\n" +
+      "pickups = " + Entries(20, [](int id) { return fmt::format("{{ id = {} }}", id); }) + ",\n" +
+      "plan = { xpPerHour = 9000, steps = " + Entries(12, Step) + " },\n" +
+      "gear = " + Entries(40, [](int slot) { return fmt::format("{{ slot = {} }}", slot); }) + ",\n" +
+      "problems = " + Entries(30, [](int n) { return fmt::format("'p{}'", n); }) + ","));
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  const Snapshot& s = *read;
+  ASSERT_EQ(s.quests.size(), 25u);
+  EXPECT_EQ(s.quests.front().id, 1);
+  EXPECT_EQ(s.quests.back().id, 25);
+  ASSERT_EQ(s.pickups.size(), 15u);
+  EXPECT_EQ(s.pickups.back().id, 15);
+  ASSERT_EQ(s.plan.steps.size(), 8u);
+  EXPECT_EQ(s.plan.steps.back().text, "S8");
+  EXPECT_EQ(s.plan.xpPerHour, 9000);  // the rest of the plan is untouched
+  // Lists without a maximum keep everything.
+  EXPECT_EQ(s.gear.size(), 40u);
+  EXPECT_EQ(s.problems.size(), 30u);
+}
+
+TEST(ReadSnapshotTest, EachMaximumHoldsWhereverTheDecoderLooks) {
+  struct Case {
+    const char* name;
+    std::string body;
+    size_t want;
+    size_t (*count)(const Snapshot&);
+  } cases[] = {
+      {"exactly 25 quests", "quests = " + Entries(25, Quest) + ",", 25,
+       [](const Snapshot& s) { return s.quests.size(); }},
+      {"quests in capitals", "QUESTS = " + Entries(26, Quest) + ",", 25,
+       [](const Snapshot& s) { return s.quests.size(); }},
+      {"objectives of every quest",
+       "quests = { { id = 1, objectives = " + Entries(9, Objective) + " }, { id = 2, Objectives = " +
+           Entries(7, Objective) + " } },",
+       12, [](const Snapshot& s) { return s.quests[0].objectives.size() + s.quests[1].objectives.size(); }},
+      {"plan steps in other letter cases", "Plan = { STEPS = " + Entries(9, Step) + " },", 8,
+       [](const Snapshot& s) { return s.plan.steps.size(); }},
+      {"farm steps have no maximum", "farm = { steps = " + Entries(9, Step) + " },", 9,
+       [](const Snapshot& s) { return s.farm->steps.size(); }},
+      {"question bytes", "question = '" + std::string(300, 'q') + "',", 240,
+       [](const Snapshot& s) { return s.question.size(); }},
+      // 240 characters of two bytes each.
+      {"question characters", "question = '" + std::string(300, '\x01') + "',", 480,
+       [](const Snapshot& s) { return s.question.size(); }},
+      // Each bad byte is one replacement character of three bytes.
+      {"question bad bytes", "question = '" + std::string(300, '\xFF') + "',", 720,
+       [](const Snapshot& s) { return s.question.size(); }},
+      {"short question", "question = 'Where next?',", 11,
+       [](const Snapshot& s) { return s.question.size(); }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t at; (at = c.body.find('\x01')) != std::string::npos;) c.body.replace(at, 1, "\xC3\xA9");
+    auto read = ReadSnapshot(SyncFile(c.body));
+    ASSERT_TRUE(read.ok()) << read.error().Text();
+    EXPECT_EQ(c.count(*read), c.want);
+  }
+}
+
+TEST(ReadSnapshotTest, EntriesPastTheMaximumAreNeverRead) {
+  // Decoded, either of these as a 26th quest would fail the whole snapshot.
+  for (const char* late : {"{ id = 26, level = 12.5 }", "'not a quest'"}) {
+    SCOPED_TRACE(late);
+    auto read = ReadSnapshot(SyncFile("quests = " + Entries(26, [&](int id) {
+                                        return id <= 25 ? Quest(id) : std::string(late);
+                                      }) + ","));
+    ASSERT_TRUE(read.ok()) << read.error().Text();
+    EXPECT_EQ(read->quests.size(), 25u);
+  }
+}
+
+TEST(ReadSnapshotTest, AHugeFileMakesASmallRecord) {
+  const std::string objectives = Entries(10, Objective);
+  const std::string file = SyncFile(
+      "question = '" + std::string(4 << 20, 'q') + "',\nquests = " + Entries(20000, [&](int id) {
+        return fmt::format("{{ id = {}, title = 'A quest with a long title', level = 20, objectives = {} }}",
+                           id, objectives);
+      }) + ",");
+  ASSERT_GT(file.size(), 10u << 20);
+  auto read = ReadSnapshot(file);
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  EXPECT_EQ(read->quests.size(), 25u);
+  EXPECT_EQ(read->quests.back().objectives.size(), 6u);
+  EXPECT_LT(json::Encode(*read).size(), 16u << 10);
 }
 
 TEST(SnapshotJsonTest, DashboardJsonLeavesOutEmptyFields) {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <string>
 
 #include "luav/reader.h"
+#include "support/random_lua_tree.h"
 
 namespace kv::luav {
 namespace {
@@ -170,84 +170,14 @@ TEST(QuoteTest, EscapeTable) {
   EXPECT_EQ(doc->Find("X").string(), all);
 }
 
-// Random trees that the writer's output must read back to: no absent list
-// elements and no empty tables, since those read back as absent by design.
-class TreeMaker {
- public:
-  explicit TreeMaker(uint32_t seed) : rng_(seed) {}
-
-  Node Make(int depth) {
-    int kind = Pick(depth < 5 ? 8 : 5);
-    switch (kind) {
-      case 0: return Pick(2) == 0;
-      case 1: return static_cast<int64_t>(rng_()) - (int64_t{1} << 31);
-      case 2: return Number();
-      case 3:
-      case 4: return Text();
-      case 5:
-      case 6: {
-        Node::List list;
-        for (int i = 0, n = 1 + Pick(5); i < n; ++i) list.push_back(Make(depth + 1));
-        return list;
-      }
-      default: {
-        Node::Map map;
-        for (int i = 0, n = 1 + Pick(5); i < n; ++i) map[Text()] = Make(depth + 1);
-        if (Pick(3) == 0) map["absent"] = Node();
-        return map;
-      }
-    }
-  }
-
- private:
-  int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
-  double Number() {
-    static const double kSpecial[] = {0.1, 1e21, 1e15, 999999999999999.0, 0.5,
-                                      -1e-7, 5e-324, 1.7976931348623157e308,
-                                      9007199254740993.0, 123456.75, 1234567.25};
-    if (Pick(2) == 0) return kSpecial[Pick(std::size(kSpecial))];
-    std::uniform_real_distribution<double> d(-1e6, 1e6);
-    double v = d(rng_);
-    return Pick(2) == 0 ? v : v * std::pow(10.0, Pick(40) - 20);
-  }
-  std::string Text() {
-    std::string s;
-    for (int i = 0, n = Pick(12); i < n; ++i) s.push_back(static_cast<char>(rng_()));
-    return s;
-  }
-
-  std::mt19937 rng_;
-};
-
-// What reading the written text gives: integers become floats, absent map
-// values disappear.
-Node AsRead(const Node& node) {
-  switch (node.type()) {
-    case Node::Type::kInteger: return static_cast<double>(node.integer());
-    case Node::Type::kList: {
-      Node::List list;
-      for (const Node& item : node.list()) list.push_back(AsRead(item));
-      return list;
-    }
-    case Node::Type::kMap: {
-      Node::Map map;
-      for (const auto& [key, value] : node.map()) {
-        if (value.present()) map[key] = AsRead(value);
-      }
-      return map;
-    }
-    default: return node;
-  }
-}
-
 TEST(MarshalTest, RandomTreesReadBackUnchanged) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
-    Node tree = TreeMaker(seed).Make(0);
+    Node tree = testing::RandomLuaTree(seed).Make();
     auto text = Marshal(tree);
     ASSERT_TRUE(text.ok()) << seed << ": " << text.error().Text();
     auto doc = ParseFile("X = " + *text);
     ASSERT_TRUE(doc.ok()) << seed << ": " << doc.error().Text() << "\n" << *text;
-    EXPECT_EQ(ToNode(doc->Find("X")), AsRead(tree)) << seed << "\n" << *text;
+    EXPECT_EQ(ToNode(doc->Find("X")), testing::AsReadBack(tree)) << seed << "\n" << *text;
   }
 }
 

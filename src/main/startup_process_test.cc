@@ -164,6 +164,14 @@ TEST_F(StartupTest, PortHeldByAnotherProgramIsFatal) {
   close(*held);
 }
 
+TEST_F(StartupTest, PortOutsideTheRangeIsFatal) {
+  dir_.Write("settings/settings.json", "{\"port\": 99999}");
+  auto run = Start(Settings());
+  EXPECT_EQ(run->Wait(10s), 1);
+  EXPECT_EQ(run->Stderr(),
+            "can't use port 99999 (is another program using it?): listen tcp: address 99999: invalid port\n");
+}
+
 TEST_F(StartupTest, AfterUpdateWaitsForThePort) {
   auto held = platform::ListenTCP("127.0.0.1", port_);
   ASSERT_TRUE(held.ok());

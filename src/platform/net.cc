@@ -61,6 +61,8 @@ std::vector<std::string> PrivateIPv4Addresses() {
 }
 
 Result<int> ListenTCP(const std::string& host, int port) {
+  // Checked before anything else, in the words Go's address parser uses.
+  if (port < 0 || port > 65535) return Error(fmt::format("listen tcp: address {}: invalid port", port));
   const std::string where = fmt::format("listen tcp {}:{}", host, port);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

@@ -19,7 +19,8 @@ bool IsPrivateIPv4(const std::string& address);
 
 // A listening TCP socket on host:port; an empty host means all interfaces.
 // The error reads like "listen tcp 127.0.0.1:47317: bind: address already in
-// use".
+// use", or "listen tcp: address 99999: invalid port" for a port outside
+// 0-65535.
 Result<int> ListenTCP(const std::string& host, int port);
 
 // The socket of this process connected from `remote_addr`:`remote_port` to

@@ -34,5 +34,15 @@ TEST(NetTest, ListenReportsABusyPortLikeGo) {
   close(*first);
 }
 
+TEST(NetTest, ListenRefusesPortsOutsideTheRange) {
+  for (int port : {65536, 99999, -1}) {
+    for (const char* host : {"127.0.0.1", ""}) {
+      auto fd = ListenTCP(host, port);
+      ASSERT_FALSE(fd.ok()) << port;
+      EXPECT_EQ(fd.error().Text(), "listen tcp: address " + std::to_string(port) + ": invalid port");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv::platform

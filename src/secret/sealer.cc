@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.h"
+#include "base/folders.h"
 #include "platform/paths.h"
 
 namespace kv::secret {
@@ -54,40 +54,43 @@ Result<std::string> Base64Decode(std::string_view text) {
 
 Sealer::Sealer(std::string key_path) : key_path_(std::move(key_path)) {}
 
-Result<Sealer> Sealer::ForCurrentUser() {
+Sealer Sealer::ForCurrentUser() { return Sealer(""); }
+
+Result<std::string> Sealer::KeyPath() const {
+  if (!key_path_.empty()) return key_path_;
   auto data = platform::UserDataDir();
   if (!data) return data.error();
-  return Sealer(*data + "/korvel-companion/seal.key");
+  return *data + "/korvel-companion/seal.key";
 }
 
-Result<std::string> Sealer::LoadKey(bool create) const {
-  auto key = ReadWholeFile(key_path_);
+Result<std::string> Sealer::LoadKey(const std::string& path, bool create) const {
+  auto key = ReadWholeFile(path);
   if (key && key->size() == kKeySize) return key;
-  if (key) return Error("the sealing key " + key_path_ + " is damaged");
+  if (key) return Error("the sealing key " + path + " is damaged");
   if (!create) return key.error();
   // Make the key in a temporary file and link it into place, so that two
   // copies starting at once agree on one key.
-  std::error_code ec;
-  const auto folder = std::filesystem::path(key_path_).parent_path();
-  std::filesystem::create_directories(folder, ec);
-  ::chmod(folder.c_str(), 0700);
+  const auto folder = std::filesystem::path(path).parent_path().string();
+  if (auto made = MakeFolders(folder, 0700); !made) return made.error();
   std::string fresh(kKeySize, '\0');
   randombytes_buf(fresh.data(), fresh.size());
-  const std::string temp = key_path_ + ".new-" + std::to_string(::getpid());
+  const std::string temp = path + ".new-" + std::to_string(::getpid());
   if (auto s = WriteFileAtomic(temp, fresh, {.mode = 0600}); !s) return s.error();
-  const int linked = ::link(temp.c_str(), key_path_.c_str());
+  const int linked = ::link(temp.c_str(), path.c_str());
   const int err = errno;
   ::unlink(temp.c_str());
-  if (linked != 0 && err != EEXIST) return PathError("link", key_path_, err);
-  key = ReadWholeFile(key_path_);
+  if (linked != 0 && err != EEXIST) return PathError("link", path, err);
+  key = ReadWholeFile(path);
   if (key && key->size() == kKeySize) return key;
-  if (key) return Error("the sealing key " + key_path_ + " is damaged");
+  if (key) return Error("the sealing key " + path + " is damaged");
   return key.error();
 }
 
 Result<std::string> Sealer::Seal(const std::string& secret) const {
   if (auto s = InitSodium(); !s) return s.error();
-  auto key = LoadKey(/*create=*/true);
+  auto path = KeyPath();
+  if (!path) return path.error();
+  auto key = LoadKey(*path, /*create=*/true);
   if (!key) return key.error();
   std::string blob(kNonceSize + secret.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(blob.data());
@@ -115,7 +118,10 @@ Result<std::string> Sealer::Open(const std::string& sealed) const {
   auto blob = Base64Decode(text.substr(kSealPrefix.size()));
   if (!blob) return blob.error();
   if (auto s = InitSodium(); !s) return s.error();
-  auto key = LoadKey(/*create=*/false);
+  // Without a place for keys this user has none: say why.
+  auto path = KeyPath();
+  if (!path) return path.error();
+  auto key = LoadKey(*path, /*create=*/false);
   if (!key || blob->size() < kNonceSize + crypto_aead_xchacha20poly1305_ietf_ABYTES) {
     return Error(std::string(kOtherUser));
   }

@@ -17,10 +17,13 @@ inline constexpr std::string_view kOtherUser =
 
 class Sealer {
  public:
-  // Uses the key file at `key_path`, made (0600) on the first seal.
+  // Uses the key file at `key_path`, made (0600, in a folder made 0700) on
+  // the first seal.
   explicit Sealer(std::string key_path);
-  // The key file of the current user: <user data folder>/korvel-companion/seal.key.
-  static Result<Sealer> ForCurrentUser();
+  // The key file of the current user, <user data folder>/korvel-companion/
+  // seal.key, looked up only when a secret is sealed or opened: a store
+  // that holds no sealed secret needs no user data folder.
+  static Sealer ForCurrentUser();
 
   // Seals a non-empty secret.
   Result<std::string> Seal(const std::string& secret) const;
@@ -28,8 +31,10 @@ class Sealer {
   Result<std::string> Open(const std::string& sealed) const;
 
  private:
-  Result<std::string> LoadKey(bool create) const;
-  std::string key_path_;  // constant after construction
+  Result<std::string> KeyPath() const;
+  Result<std::string> LoadKey(const std::string& path, bool create) const;
+
+  std::string key_path_;  // constant after construction; empty: the current user's
 };
 
 // Standard Base64 with padding, and its decoder with Go's error wording

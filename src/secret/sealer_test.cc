@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kv::secret {
@@ -57,6 +58,47 @@ TEST(SealerTest, OpensEveryStoredForm) {
   std::string damaged = *mine.Seal("secret");
   damaged[10] = damaged[10] == 'A' ? 'B' : 'A';
   EXPECT_EQ(mine.Open(damaged).error().Text(), other);
+}
+
+TEST(SealerTest, TheCurrentUsersKeyIsFoundWhenFirstNeeded) {
+  testing::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0751), 0);
+  const mode_t old_umask = ::umask(022);
+  // Made with the sealer while no user folder is known: nothing is looked up yet.
+  Sealer sealer = [] {
+    testing::ScopedEnv no_home("HOME", nullptr);
+    testing::ScopedEnv no_data("XDG_DATA_HOME", nullptr);
+    Sealer made = Sealer::ForCurrentUser();
+    // Forms that need no key still open; sealing says what is missing.
+    EXPECT_EQ(*made.Open("plain:sk-x"), "sk-x");
+    EXPECT_EQ(*made.Open(""), "");
+    const std::string missing = "neither $XDG_DATA_HOME nor $HOME are defined";
+    EXPECT_EQ(made.Seal("sk-x").error().Text(), missing);
+    EXPECT_EQ(made.Open("seal:" + std::string(64, 'A')).error().Text(), missing);
+    return made;
+  }();
+  testing::ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());
+  auto sealed = sealer.Seal("sk-x");
+  ::umask(old_umask);
+  ASSERT_TRUE(sealed.ok()) << sealed.error().Text();
+  EXPECT_EQ(*sealer.Open(*sealed), "sk-x");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.Join("korvel-companion/seal.key").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir.Join("korvel-companion").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // The user data folder that was there keeps its mode.
+  ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+}
+
+TEST(SealerTest, AnExistingKeyFolderKeepsItsMode) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Join("keys").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.Join("keys").c_str(), 0755), 0);
+  ASSERT_TRUE(Sealer(dir.Join("keys/seal.key")).Seal("x").ok());
+  struct stat st {};
+  ASSERT_EQ(stat(dir.Join("keys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 }  // namespace

@@ -16,11 +16,14 @@
 #include "contract/lua_json.h"
 #include "contract/snapshot.h"
 #include "luav/reader.h"
+#include "lua51_test_fixture.h"
 #include "support/lua_canon.h"
-#include "support/temp_dir.h"
+#include "support/sample_inbox.h"
 
 namespace kv::contract {
 namespace {
+
+using testing::SampleInbox;
 
 using testing::ReadFileBytes;
 
@@ -30,18 +33,8 @@ json::Json ParseJson(std::string_view text) {
   return parsed.ok() ? *parsed : json::Json();
 }
 
-class AddonFilesTest : public ::testing::Test {
+class AddonFilesTest : public testing::Lua51Test {
  protected:
-  void SetUp() override {
-    if (std::string(KV_LUA51).empty() || std::string(KV_LUA51).ends_with("NOTFOUND")) {
-      GTEST_SKIP() << "lua5.1 is not installed";
-    }
-  }
-  // Runs sv_writer.lua with `args`; true on success.
-  bool RunLua(const std::string& args) {
-    std::string command = fmt::format("'{}' '{}' {}", KV_LUA51, KV_SV_WRITER, args);
-    return std::system(command.c_str()) == 0;
-  }
   // Writes each file, loads them all in Lua as the game does, and returns
   // what Lua held in ns.companionInbox for each, canonically.
   std::vector<std::string> LoadInLua(const std::vector<std::string>& files) {
@@ -56,22 +49,11 @@ class AddonFilesTest : public ::testing::Test {
     for (const std::string& path : paths) dumps.push_back(ReadFileBytes(path + ".dump"));
     return dumps;
   }
-
-  testing::TempDir dir_;
 };
-
-Inbox Advice(const std::string& character, int based_on) {
-  Inbox inbox;
-  inbox.character = character;
-  inbox.basedOnSeq = based_on;
-  inbox.generatedAt = 1714550000;
-  inbox.status = "ok";
-  return inbox;
-}
 
 // Hand-written expectations: what the addon must find, number for number.
 TEST_F(AddonFilesTest, InboxFilesHoldWhatWeMeant) {
-  Inbox full = Advice("Thrall-Whitemane", 12);
+  Inbox full = SampleInbox("Thrall-Whitemane", 12);
   full.latency = 35;
   full.source = "Claude";
   full.headline = "Hand in \"Centaur Bracers\"";
@@ -81,7 +63,7 @@ TEST_F(AddonFilesTest, InboxFilesHoldWhatWeMeant) {
   full.skips = {{848, "Fungal Spores", ""}};
   full.answer = Answer{"Where next?", "North.\nThen east."};
 
-  Inbox failed = Advice("Jaina-Whitemane", 0);
+  Inbox failed = SampleInbox("Jaina-Whitemane", 0);
   failed.status = "error";
   failed.error = "No key\a set \xFF.";  // never sanitised: still loads
 
@@ -90,7 +72,7 @@ TEST_F(AddonFilesTest, InboxFilesHoldWhatWeMeant) {
     std::map<std::string, Inbox> inboxes;
     const char* want;  // ns.companionInbox as JSON
   } cases[] = {
-      {"minimal", {{"A-Realm", Advice("A-Realm", 7)}},
+      {"minimal", {{"A-Realm", SampleInbox("A-Realm", 7)}},
        R"({"characters":{"A-Realm":{"contract":1,"character":"A-Realm","basedOnSeq":7,)"
        R"("generatedAt":1714550000,"status":"ok","steps":[],"tips":[],"skips":[]}},"contract":1})"},
       {"no characters", {}, R"({"characters":{},"contract":1})"},
@@ -141,7 +123,7 @@ TEST_F(AddonFilesTest, SanitizedInboxesLoadAsTheirJson) {
   for (int n = 0; n < 40; ++n) {
     std::map<std::string, Inbox> inboxes;
     for (int c = 0, count = static_cast<int>(rng() % 3); c < count; ++c) {
-      Inbox inbox = Advice(fmt::format("Name{}-Realm", c), static_cast<int>(rng() % 100000));
+      Inbox inbox = SampleInbox(fmt::format("Name{}-Realm", c), static_cast<int>(rng() % 100000));
       inbox.generatedAt = static_cast<int64_t>(rng()) * 3;
       inbox.latency = static_cast<int>(rng() % 300);
       inbox.status = rng() % 2 ? "error" : "weird";

@@ -5,17 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "luav/node.h"
 #include "luav/reader.h"
 #include "luav/writer.h"
+#include "lua51_test_fixture.h"
 #include "support/lua_canon.h"
-#include "support/temp_dir.h"
+#include "support/random_lua_tree.h"
 
 namespace kv::luav {
 namespace {
@@ -63,21 +62,7 @@ std::string CanonDocument(const Document& document) {
   return out.empty() ? "\n" : out;
 }
 
-class LuaContractTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::string(KV_LUA51).empty() || std::string(KV_LUA51).ends_with("NOTFOUND")) {
-      GTEST_SKIP() << "lua5.1 is not installed";
-    }
-  }
-  // Runs sv_writer.lua with `args`; true on success.
-  bool RunLua(const std::string& args) {
-    std::string command = fmt::format("'{}' '{}' {}", KV_LUA51, KV_SV_WRITER, args);
-    return std::system(command.c_str()) == 0;
-  }
-
-  testing::TempDir dir_;
-};
+using LuaContractTest = testing::Lua51Test;
 
 TEST_F(LuaContractTest, ReaderSeesWhatLuaHolds) {
   constexpr int kCases = 300;
@@ -95,96 +80,12 @@ TEST_F(LuaContractTest, ReaderSeesWhatLuaHolds) {
   }
 }
 
-// Random values for the writer, rich in the numbers and bytes that are easy
-// to get wrong. No empty tables and no absent list elements: those read back
-// as absent by design, which Lua cannot show.
-class TreeMaker {
- public:
-  explicit TreeMaker(uint32_t seed) : rng_(seed) {}
-
-  Node Make(int depth) {
-    switch (Pick(depth < 4 ? 7 : 4)) {
-      case 0: return Pick(2) == 0;
-      case 1: return Number();
-      case 2:
-      case 3: return Text();
-      case 4:
-      case 5: {
-        Node::List list;
-        for (int i = 0, n = 1 + Pick(6); i < n; ++i) list.push_back(Make(depth + 1));
-        return list;
-      }
-      default: {
-        Node::Map map;
-        for (int i = 0, n = 1 + Pick(6); i < n; ++i) map[Text()] = Make(depth + 1);
-        if (Pick(4) == 0) map["gone"] = Node();
-        return map;
-      }
-    }
-  }
-
- private:
-  int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
-  Node Number() {
-    static const double kSpecial[] = {
-        0.1, 1e21, -0.0, 9007199254740992.0, 9007199254740993.0, 1e15, 1e15 - 1,
-        5e-324, 1.7976931348623157e308, -2.5e-7, 123456.5, 1234567.5, 1.0 / 3};
-    switch (Pick(4)) {
-      case 0: return kSpecial[Pick(std::size(kSpecial))];
-      case 1: return static_cast<int64_t>(rng_()) - (int64_t{1} << 31);
-      case 2: return std::uniform_real_distribution<double>(-1, 1)(rng_) *
-                     std::pow(10.0, Pick(60) - 30);
-      // Multiplied unsigned: the product of two 32-bit draws may pass 2^63.
-      default: return static_cast<int64_t>(static_cast<uint64_t>(rng_()) *
-                                           static_cast<uint64_t>(rng_()));
-    }
-  }
-  std::string Text() {
-    static const char* kWords[] = {"contract", "basedOnSeq", "caf\xC3\xA9",
-                                   "\xF0\x9F\x90\x89", "\xE6\x97\xA5\xE6\x9C\xAC", ""};
-    std::string s;
-    switch (Pick(3)) {
-      case 0: return kWords[Pick(std::size(kWords))];
-      case 1:
-        for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>((i * 7 + Pick(256)) % 256));
-        return s;
-      default:
-        for (int i = 0, n = Pick(16); i < n; ++i) s.push_back(static_cast<char>(rng_()));
-        return s;
-    }
-  }
-
-  std::mt19937 rng_;
-};
-
-// What reading the written text gives: integers as floats, absent map values
-// gone, the sign of zero lost (the writer writes -0 as 0).
-Node AsRead(const Node& node) {
-  switch (node.type()) {
-    case Node::Type::kInteger: return static_cast<double>(node.integer());
-    case Node::Type::kFloat: return node.number() == 0 ? Node(0.0) : node;
-    case Node::Type::kList: {
-      Node::List list;
-      for (const Node& item : node.list()) list.push_back(AsRead(item));
-      return list;
-    }
-    case Node::Type::kMap: {
-      Node::Map map;
-      for (const auto& [key, value] : node.map()) {
-        if (value.present()) map[key] = AsRead(value);
-      }
-      return map;
-    }
-    default: return node;
-  }
-}
-
 TEST_F(LuaContractTest, LuaLoadsWhatWriterWrites) {
   constexpr uint32_t kCases = 300;
   std::vector<Node> trees;
   std::string args = "dump";
   for (uint32_t seed = 1; seed <= kCases; ++seed) {
-    Node tree = TreeMaker(seed).Make(0);
+    Node tree = testing::RandomLuaTree(seed).Make();
     auto text = Marshal(tree);
     ASSERT_TRUE(text.ok()) << seed << ": " << text.error().Text();
     std::string path =
@@ -198,7 +99,7 @@ TEST_F(LuaContractTest, LuaLoadsWhatWriterWrites) {
     auto document = ParseFile(ReadFileBytes(path));
     ASSERT_TRUE(document.ok()) << path << ": " << document.error().Text();
     EXPECT_EQ(CanonDocument(*document), ReadFileBytes(path + ".dump")) << path;
-    EXPECT_EQ(ToNode(document->Find("Inbox")), AsRead(trees[seed - 1])) << path;
+    EXPECT_EQ(ToNode(document->Find("Inbox")), testing::AsReadBack(trees[seed - 1])) << path;
   }
 }
 
