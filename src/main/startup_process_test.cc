@@ -135,8 +135,11 @@ TEST_F(StartupTest, BrowserOpenerOutcomes) {
                          "found xdg-open: no method available for opening 'the start address')"),
                 std::string::npos)
           << out;
-      const size_t shown = out.find("\nWayloom Companion is running: " + address);
+      // Activity lines come from a thread of their own, so only the address
+      // and the sentence under it have a fixed order.
+      const size_t shown = out.find("Wayloom Companion is running: " + address);
       ASSERT_NE(shown, std::string::npos) << out;
+      EXPECT_TRUE(shown == 0 || out[shown - 1] == '\n') << out;
       EXPECT_NE(out.find("\n" + sentence, shown + 1), std::string::npos) << out;
     } else {
       EXPECT_EQ(out.find("Couldn't open"), std::string::npos) << c.name << ": " << out;
