@@ -1,40 +1,33 @@
-// BrowserShell: the desktop shell used when the program has no window of
-// its own: the dashboard opens in the user's default browser, and showing
-// the "window" opens it there again. Safe from any thread.
+// BrowserShell: the shell used when the program has no window of its own:
+// the dashboard opens in the user's default browser, and showing the
+// "window" opens it there again. Safe from any thread.
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "base/context.h"
+#include "desktop/shell.h"
 
-namespace kv::startup {
+namespace kv::desktop {
 
-// Receives why the browser could not be opened, with what the opener
-// printed, for the activity log; the opener's own output never reaches the
-// terminal directly.
-using OpenerLog = std::function<void(const std::string& line)>;
-
-class BrowserShell {
+class BrowserShell : public Shell {
  public:
-  BrowserShell(std::string dir, std::string start_url, std::function<void()> quit, OpenerLog log);
+  explicit BrowserShell(ShellSetup setup);
 
   // Opens the dashboard when `show_at_start`, then waits until `ctx` ends.
-  void run(const Context& ctx, bool show_at_start);
-  // Brings the dashboard to the front: opens the start address again.
-  void show();
+  void run(const Context& ctx, bool show_at_start) override;
+  // Opens the start address again.
+  void show() override;
+  // There is no tray to take away.
+  void exitUI() override {}
 
  private:
-  // Constant after construction.
-  const std::string dir_;
-  const std::string start_url_;
-  const std::function<void()> quit_;
-  const OpenerLog log_;
+  const ShellSetup setup_;  // constant after construction
 };
 
 // Opens `url` in the default browser; when that fails, prints `intro` (if
-// any) with the address and says how to open it by hand. Returns whether it
-// opened.
-bool OpenOrExplain(const std::string& url, const std::string& intro, const OpenerLog& log);
+// any) with the address and says how to open it by hand. `log` (if set)
+// receives why, with what the opener printed; the opener's own output never
+// reaches the terminal directly. Returns whether it opened.
+bool OpenOrExplain(const std::string& url, const std::string& intro, const LogLine& log);
 
-}  // namespace kv::startup
+}  // namespace kv::desktop
