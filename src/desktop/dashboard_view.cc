@@ -58,7 +58,8 @@ GtkWidget* NewDashboardView(const WindowData& data, const std::string& address, 
   webkit_user_script_unref(binding);
 
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "enable-developer-extras", FALSE, "enable-write-console-messages-to-stdout", FALSE, nullptr);
+      "enable-developer-extras", FALSE, "enable-write-console-messages-to-stdout", FALSE,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, nullptr));
   g_object_unref(settings);
