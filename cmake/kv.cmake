@@ -18,7 +18,9 @@ endfunction()
 # kv_embed_tree(TARGET NAME ROOT PREFIX): compiles every file under ROOT into
 # TARGET as part of the read-only tree NAME, each stored under PREFIX/<path>.
 # The files are pulled in with the assembler's .incbin, so large trees cost no
-# compile time; a change to any file rebuilds the tree.
+# compile time; a change to any file rebuilds the tree. Each file goes into
+# .rodata between .pushsection and .popsection, so the compiler's own section
+# is left as it was.
 function(kv_embed_tree target name)
   set(pairs ${ARGN})
   set(asm "")

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -16,7 +17,8 @@
 #include "base/http_client.h"
 #include "base/signal.h"
 #include "config/settings_store.h"
-#include "main/browser_shell.h"
+#include "desktop/browser_shell.h"
+#include "desktop/new_shell.h"
 #include "main/options.h"
 #include "platform/net.h"
 #include "platform/process.h"
@@ -62,7 +64,7 @@ bool HandOver(int port, const std::string& token, const std::string& start_url) 
   std::printf("Wayloom Companion is already running: %s\n", start_url.c_str());
   std::fflush(stdout);
   // No activity log in this copy: the opener's output is left out.
-  OpenOrExplain(start_url, "", nullptr);
+  desktop::OpenOrExplain(start_url, "", nullptr);
   return true;
 }
 
@@ -77,19 +79,28 @@ Result<int> Listen(const std::string& host, int port, bool after_update) {
   return fd;
 }
 
+// Set by a stop signal that reached a thread started before SignalWatcher.
+std::atomic<bool> stop_signal_caught{false};
+
 // Cancels `ctx` on SIGINT or SIGTERM. The signals are blocked in every thread
-// (this runs before any thread starts) and collected here.
+// started from here on and collected here; threads that shared libraries
+// started while loading (the desktop shell's) still take them, so a handler
+// passes those on too.
 class SignalWatcher {
  public:
   explicit SignalWatcher(Context ctx) {
     sigemptyset(&set_);
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGTERM);
+    struct sigaction note {};
+    note.sa_handler = [](int) { stop_signal_caught = true; };
+    sigaction(SIGINT, &note, nullptr);
+    sigaction(SIGTERM, &note, nullptr);
     pthread_sigmask(SIG_BLOCK, &set_, nullptr);
     thread_ = std::jthread([this, ctx](std::stop_token stop) {
-      const timespec tick{0, 200 * 1000 * 1000};
+      const timespec tick{0, 100 * 1000 * 1000};
       while (!stop.stop_requested() && !ctx.Done()) {
-        if (sigtimedwait(&set_, nullptr, &tick) > 0) ctx.Cancel();
+        if (sigtimedwait(&set_, nullptr, &tick) > 0 || stop_signal_caught.exchange(false)) ctx.Cancel();
       }
     });
   }
@@ -99,9 +110,11 @@ class SignalWatcher {
   std::jthread thread_;
 };
 
-// Starts this program again after an update and ends this process.
-void RestartProcess(const std::string& self, const std::string& dir) {
+// Starts this program again after an update and ends this process, after
+// taking the shell's tray icon away.
+void RestartProcess(const std::string& self, const std::string& dir, desktop::Shell& shell) {
   if (!self.empty() && platform::StartDetached({self, "-config", dir, "-after-update"}).ok()) {
+    shell.exitUI();
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -145,13 +158,15 @@ int Run(const Options& options) {
   if (addon && !addon->HasFile("Wayloom.toc")) addon = nullptr;
   auto core = app::App::New(KV_VERSION, store.get(), std::move(addon), advisor::ClaudeFactory);
   core->LANActive = lan;
-  const std::string self = core->SelfPath;
-  core->Restart = [self, dir] { RestartProcess(self, dir); };
 
-  // 13. The shell.
-  BrowserShell shell(dir, start_url, [ctx] { ctx.Cancel(); },
-                     [&core](const std::string& line) { core->Logf("{}", line); });
-  core->RaiseWindow = [&shell] { shell.show(); };
+  // 13. The shell: the program's window, or the browser.
+  const auto shell = desktop::NewShell({.dir = dir,
+                                        .start_url = start_url,
+                                        .quit = [ctx] { ctx.Cancel(); },
+                                        .log = [&core](const std::string& line) { core->Logf("{}", line); }});
+  core->RaiseWindow = [&shell] { shell->show(); };
+  const std::string self = core->SelfPath;
+  core->Restart = [self, dir, &shell] { RestartProcess(self, dir, *shell); };
 
   // 14-17. Serve, run the core, shut down when the context ends.
   web::HttpServer server(core->Handler(port));
@@ -168,7 +183,7 @@ int Run(const Options& options) {
   std::jthread background([&] { core->Run(ctx); });
 
   // 18-19. The shell runs until the user quits.
-  shell.run(ctx, !options.no_browser);
+  shell->run(ctx, !options.no_browser);
   ctx.Cancel();
 
   // 20. The serve result.

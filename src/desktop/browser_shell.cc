@@ -1,12 +1,12 @@
-#include "main/browser_shell.h"
+#include "desktop/browser_shell.h"
 
 #include <cstdio>
 
 #include "platform/process.h"
 
-namespace kv::startup {
+namespace kv::desktop {
 
-bool OpenOrExplain(const std::string& url, const std::string& intro, const OpenerLog& log) {
+bool OpenOrExplain(const std::string& url, const std::string& intro, const LogLine& log) {
   const platform::OpenOutcome outcome = platform::OpenBrowser(url);
   if (outcome.status.ok()) return true;
   if (log) {
@@ -23,14 +23,13 @@ bool OpenOrExplain(const std::string& url, const std::string& intro, const Opene
   return false;
 }
 
-BrowserShell::BrowserShell(std::string dir, std::string start_url, std::function<void()> quit, OpenerLog log)
-    : dir_(std::move(dir)), start_url_(std::move(start_url)), quit_(std::move(quit)), log_(std::move(log)) {}
+BrowserShell::BrowserShell(ShellSetup setup) : setup_(std::move(setup)) {}
 
 void BrowserShell::run(const Context& ctx, bool show_at_start) {
   if (show_at_start) show();
   while (!ctx.Done()) (void)ctx.SleepFor(std::chrono::hours(1));
 }
 
-void BrowserShell::show() { OpenOrExplain(start_url_, "Wayloom Companion is running:", log_); }
+void BrowserShell::show() { OpenOrExplain(setup_.start_url, "Wayloom Companion is running:", setup_.log); }
 
-}  // namespace kv::startup
+}  // namespace kv::desktop

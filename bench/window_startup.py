@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Start-up time and memory of the program's window under a private X server
+(Xvfb with openbox).
+
+Per run, with a fresh settings folder: the time from starting the process to
+the window being mapped and to the dashboard's first paint in it (pictures
+taken with xwd every few tens of milliseconds, so the figure is late by up to
+one picture), then the resident memory (RSS and PSS) of the program and of
+the web processes it started, with the window open and after closing it
+(hidden). Last, the same program started without a display, which runs
+without a window.
+
+usage: window_startup.py BINARY [RUNS]"""
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
+from desktop_test import Companion, web_helpers  # noqa: E402
+from x_session import XSession, parse_xwd, wait_for  # noqa: E402
+
+import desktop_test  # noqa: E402
+
+
+def memory_kib(pid):
+    """RSS and PSS of one process in KiB."""
+    rss = pss = 0
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Rss:"):
+                    rss = int(line.split()[1])
+                elif line.startswith("Pss:"):
+                    pss = int(line.split()[1])
+    except OSError:
+        pass
+    return rss, pss
+
+
+def first_paint(x, window):
+    """True once the top of the window shows more than its background."""
+    data = subprocess.run(["xwd", "-silent", "-id", str(window)], env=x.env(), capture_output=True).stdout
+    if not data:
+        return False
+    _, _, rows = parse_xwd(data)
+    colours = set()
+    for row in rows[:120:3]:
+        colours.update(row[i:i + 3] for i in range(0, len(row), 12))
+        if len(colours) >= 3:
+            return True
+    return False
+
+
+def one_run(x, binary):
+    with tempfile.TemporaryDirectory() as home:
+        companion = Companion(home)
+        start = time.perf_counter()
+        process = companion.start(x.env())
+        window = wait_for(lambda: x.visible_windows("Wayloom Companion"), 20, 0.005)[0]
+        mapped = time.perf_counter() - start
+        wait_for(lambda: first_paint(x, window), 20, 0.0)
+        painted = time.perf_counter() - start
+        time.sleep(2)
+        helpers = web_helpers(process.pid)
+        own_open = memory_kib(process.pid)
+        all_open = [sum(v) for v in zip(*(memory_kib(p) for p in [process.pid, *helpers]))]
+        x.xdotool("windowactivate", "--sync", str(window))
+        x.xdotool("key", "alt+F4")
+        wait_for(lambda: not x.visible_windows("Wayloom Companion"), 5)
+        time.sleep(3)
+        own_hidden = memory_kib(process.pid)
+        all_hidden = [sum(v) for v in zip(*(memory_kib(p) for p in [process.pid, *web_helpers(process.pid)]))]
+        process.send_signal(signal.SIGTERM)
+        process.wait(10)
+        process.output.close()
+
+        env = x.env()
+        del env["DISPLAY"]
+        plain = companion.start(env, "-no-browser")
+        wait_for(companion.answers, 10)
+        time.sleep(2)
+        own_plain = memory_kib(plain.pid)
+        plain.send_signal(signal.SIGTERM)
+        plain.wait(10)
+        plain.output.close()
+        return {"mapped": mapped, "painted": painted, "own_open": own_open, "all_open": all_open,
+                "own_hidden": own_hidden, "all_hidden": all_hidden, "own_plain": own_plain,
+                "helpers": len(helpers)}
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    desktop_test.BINARY = binary
+    x = XSession()
+    try:
+        results = [one_run(x, binary) for _ in range(runs)]
+    finally:
+        x.close()
+
+    def median(key, index=None):
+        values = [r[key] if index is None else r[key][index] for r in results]
+        return statistics.median(values)
+
+    print(f"runs: {runs}")
+    print(f"window mapped after start: median {median('mapped') * 1000:.0f} ms, "
+          f"max {max(r['mapped'] for r in results) * 1000:.0f} ms")
+    print(f"dashboard painted after start: median {median('painted') * 1000:.0f} ms, "
+          f"max {max(r['painted'] for r in results) * 1000:.0f} ms")
+    print(f"web processes: {results[0]['helpers']}")
+    for label, key in [("program alone, window open", "own_open"), ("with web processes, window open", "all_open"),
+                       ("program alone, window hidden", "own_hidden"),
+                       ("with web processes, window hidden", "all_hidden"),
+                       ("program without a display (no window)", "own_plain")]:
+        print(f"{label}: RSS {median(key, 0) / 1024:.1f} MiB, PSS {median(key, 1) / 1024:.1f} MiB")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,37 @@
+// Tray: the program's icon on the panel (Ayatana AppIndicator) with its
+// menu: "Open Wayloom Companion", a separator and "Quit". AppIndicator has
+// no left-click event, so a middle click opens the window too. Made, used
+// and stopped on the GTK thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct _AppIndicator;
+struct _GtkWidget;
+
+namespace kv::desktop {
+
+class Tray {
+ public:
+  // Puts the icon on the panel; nullptr when the session has no message bus
+  // for an indicator (no tray, and no complaint). `icon_folder` is an icon
+  // theme folder that holds the program's icon, or empty to rely on the
+  // installed one.
+  static std::unique_ptr<Tray> Start(std::function<void()> open, std::function<void()> quit,
+                                     const std::string& icon_folder);
+  ~Tray();
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+ private:
+  Tray(std::function<void()> open, std::function<void()> quit);
+
+  const std::function<void()> open_;
+  const std::function<void()> quit_;
+  _AppIndicator* indicator_ = nullptr;
+  _GtkWidget* menu_ = nullptr;
+};
+
+}  // namespace kv::desktop
