@@ -186,7 +186,8 @@ class DesktopTest(unittest.TestCase):
 
         # A second start restores the minimised window in front and leaves.
         self.x.xdotool("windowminimize", "--sync", str(window))
-        self.assertNotEqual(self.x.active_window(), window)
+        # The window manager moves the focus away a moment later.
+        self.assertEqual(wait_for(lambda: self.x.active_window() != window, 5), True)
         second = self.start()
         self.assertEqual(second.wait(10), 0, output_of(second))
         self.assertEqual(self.shown_window(), window)
