@@ -153,6 +153,18 @@ TEST_F(StoreTest, DamagedFileFailsAndIsLeftUntouched) {
   }
 }
 
+// An editor that saves a byte-order mark in front makes the file unreadable
+// to the program, as it was written for a decoder that refuses one.
+TEST_F(StoreTest, ByteOrderMarkIsDamage) {
+  const std::string text = "\xEF\xBB\xBF{\"port\": 47318, \"speed\": \"balanced\"}";
+  WriteFile(text);
+  auto store = Store::Load(dir_.Join("settings"), secret::Sealer(dir_.Join("data/seal.key")));
+  ASSERT_FALSE(store.ok());
+  EXPECT_EQ(store.error().Text(),
+            "settings file is damaged: invalid character '\xC3\xAF' looking for beginning of value");
+  EXPECT_EQ(FileText(), text);
+}
+
 TEST_F(StoreTest, UpdateNormalisesAndSaves) {
   auto store = Open();
   ASSERT_TRUE(store->Update([](Settings& s) {

@@ -929,7 +929,7 @@ namespace kv::json {
 // Each of the eight keys on its own; never fails.
 template <>
 struct Codec<contract::Endgame> {
-  static void Encode(const contract::Endgame& v, Json& out) { contract::EncodeFields(v, out); }
+  static void Encode(const contract::Endgame& v, Writer& out) { WriteFields(v, out); }
   static Status Decode(const Json& in, contract::Endgame& out, const Path& path) {
     if (!in.is_object()) {
       out = contract::Endgame{};
@@ -944,7 +944,7 @@ struct Codec<contract::Endgame> {
 // All or nothing; never fails.
 template <>
 struct Codec<contract::MountGoal> {
-  static void Encode(const contract::MountGoal& v, Json& out) { contract::EncodeFields(v, out); }
+  static void Encode(const contract::MountGoal& v, Writer& out) { WriteFields(v, out); }
   static Status Decode(const Json& in, contract::MountGoal& out, const Path& path) {
     contract::MountGoal goal;
     if (contract::DecodeFieldwise(in, goal, path)) {

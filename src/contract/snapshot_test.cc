@@ -318,5 +318,27 @@ TEST(SnapshotJsonTest, DashboardJsonReadsBackTheSame) {
   EXPECT_EQ(json::Encode(again), first);
 }
 
+// The lenient sections as the dashboard sees them: a present 0 kept, the
+// failed parts left out or empty.
+TEST(SnapshotJsonTest, DashboardJsonOfTheLenientSections) {
+  auto read = ReadSnapshot(SyncFile(kRichBody));
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  EXPECT_EQ(json::Encode(*read),
+            R"({"contract":1,"addon":"2.4.1","seq":42,"requestSeq":41,"reason":"ask",)"
+            R"("question":"Where next?","savedAt":1714550000,"character":{"key":"Thrall-Whitemane",)"
+            R"("name":"Thrall","level":23,"class":"SHAMAN","xp":1235,"xpMax":13000,"money":153042,)"
+            R"("talents":{"unspent":1,"picks":[{"tree":"2","name":"Ancestral Knowledge","rank":5},)"
+            R"({"tree":"Enhancement","name":"Shield Spec","rank":1}]},"professions":{"Mining":75}},)"
+            R"("mode":"leveling","location":{"zone":"The Barrens","x":0.512,"world":{"c":1,"x":-2341,)"
+            R"("y":1789.4}},"quests":[{"id":870,"title":"The Forgotten Pools","level":18,"xp":1451,)"
+            R"("objectives":[{"text":"Explore","have":0,"need":1}]}],"plan":{"xpPerHour":22000,)"
+            R"("hub":{"name":"Crossroads","stay":true}},"gear":[{"slot":1,"quality":0,)"
+            R"("stats":{"AGI":1.5,"STA":3}}],"bags":{"free":0},"endgame":{"resistances":{"fire":15}},)"
+            R"("mountGoal":{"name":"","level":0,"cost":0,"money":0,"short":0,"percent":0,)"
+            R"("levelsLeft":0,"status":""},"notable":[{"id":"ony","title":"Onyxia","kind":"",)"
+            R"("minLevel":60,"reward":""}],"seenInbox":40,"weekLog":[{"day":"2024-05-02","level":22,)"
+            R"("minutes":61.5}],"problems":["bags: bag 3 not ready"]})");
+}
+
 }  // namespace
 }  // namespace kv::contract
