@@ -58,6 +58,14 @@ constexpr EmbedDef<C, M> Embed(M C::*member) {
   return {member};
 }
 
+// The whole number of fields that Go declares as int: 64 bits wide, as Go's
+// int is on the systems the program is built for, and a type apart from
+// int64_t so that decode errors name it "int" where Go's name "int64" (on
+// systems where int64_t is long long the two are one type, and errors say
+// "int").
+using Int = long long;
+static_assert(sizeof(Int) == 8);
+
 template <class T>
 struct Tag {};
 
@@ -131,7 +139,9 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
     return TypeError(in, TypeName(), path);
   }
   static bool Empty(I v) { return v == 0; }
-  static std::string_view TypeName() { return sizeof(I) == 8 ? "int64" : "int"; }
+  static std::string_view TypeName() {
+    return sizeof(I) == 8 && !std::is_same_v<I, Int> ? "int64" : "int";
+  }
 };
 
 template <class F>
