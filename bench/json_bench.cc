@@ -1,11 +1,12 @@
 // json_bench: encoding the dashboard state, the body of GET /api/state and of
 // every live-update event, two ways side by side in one run:
-//  - tree: what the encoder did before it wrote text directly, kept here
-//    for comparison: each record built into an nlohmann::ordered_json tree
-//    (keys in declared order, empty fields left out), the tree dumped, then
-//    <, >, & and U+2028/U+2029 escaped in a second pass over the text;
-//  - stream: json::Encode, every codec writing straight into the text;
-//  - stream-reused: the same into a string kept from the last call.
+//  - BM_State/tree: what the encoder did before it wrote text directly, kept
+//    here for comparison: each record built into an nlohmann::ordered_json
+//    tree (keys in declared order, empty fields left out), the tree dumped,
+//    then <, >, & and U+2028/U+2029 escaped in a second pass over the text;
+//  - BM_State/stream: json::Encode, every codec writing straight into the
+//    text;
+//  - BM_StateStreamReused: the same into a string kept from the last call.
 // Each compact (the dashboard's form) and indented (state.json's form).
 // The state holds 50 characters, each read from the sample save the tests
 // share (its KorvelSync in the game's file layout) with advice, chat-log
@@ -274,29 +275,20 @@ void Label(benchmark::State& state, size_t bytes) {
                              bytes));
 }
 
-void BM_StateTree(benchmark::State& state) {
-  const Style style = StyleOf(state);
-  size_t bytes = 0;
-  for (auto _ : state) {
-    std::string text = tree::Encode(State(), style);
-    bytes = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  Label(state, bytes);
-}
-BENCHMARK(BM_StateTree)->Arg(0)->Arg(1);
+using Encoder = std::string (*)(const kv::app::stateView&, Style);
 
-void BM_StateStream(benchmark::State& state) {
+void BM_State(benchmark::State& state, Encoder encode) {
   const Style style = StyleOf(state);
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string text = kv::json::Encode(State(), style);
+    std::string text = encode(State(), style);
     bytes = text.size();
     benchmark::DoNotOptimize(text);
   }
   Label(state, bytes);
 }
-BENCHMARK(BM_StateStream)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_State, tree, &tree::Encode<kv::app::stateView>)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_State, stream, &kv::json::Encode<kv::app::stateView>)->Arg(0)->Arg(1);
 
 void BM_StateStreamReused(benchmark::State& state) {
   const Style style = StyleOf(state);

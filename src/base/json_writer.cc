@@ -83,12 +83,7 @@ void Writer::String(std::string_view value) {
   Quoted(value);
 }
 
-void Writer::BeginObject() {
-  BeforeValue();
-  out_ += '{';
-  ++depth_;
-  container_empty_ = true;
-}
+void Writer::BeginObject() { Open('{'); }
 
 void Writer::Key(std::string_view key) {
   NextItem();
@@ -101,24 +96,23 @@ void Writer::Key(std::string_view key) {
   after_key_ = true;
 }
 
-void Writer::EndObject() {
-  --depth_;
-  if (!container_empty_ && indented_) NewLine();
-  out_ += '}';
-  container_empty_ = false;
-}
+void Writer::EndObject() { Close('}'); }
 
-void Writer::BeginArray() {
+void Writer::BeginArray() { Open('['); }
+
+void Writer::EndArray() { Close(']'); }
+
+void Writer::Open(char bracket) {
   BeforeValue();
-  out_ += '[';
+  out_ += bracket;
   ++depth_;
   container_empty_ = true;
 }
 
-void Writer::EndArray() {
+void Writer::Close(char bracket) {
   --depth_;
   if (!container_empty_ && indented_) NewLine();
-  out_ += ']';
+  out_ += bracket;
   container_empty_ = false;
 }
 

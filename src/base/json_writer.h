@@ -44,6 +44,8 @@ class Writer {
       NextItem();
     }
   }
+  void Open(char bracket);
+  void Close(char bracket);
   void NextItem();
   void NewLine();
   void Quoted(std::string_view text);
