@@ -92,7 +92,7 @@ TEST(ParseAdviceTest, ReadsOnlyAWholeJSONObject) {
   ASSERT_TRUE(reply.ok()) << reply.error().Detail();
   EXPECT_EQ(reply->headline, "Go");
   ASSERT_EQ(reply->steps.size(), 1u);
-  EXPECT_EQ(reply->steps[0].questIDs, std::vector<int>{870});
+  EXPECT_EQ(reply->steps[0].questIDs, std::vector<json::Int>{870});
   EXPECT_EQ(reply->tips[0].kind, "gear");
   EXPECT_EQ(reply->skips[0].questID, 871);
   EXPECT_EQ(reply->answer, "Yes");

@@ -103,7 +103,7 @@ TEST_F(ClaudeTest, SendsOneStructuredMessageCreation) {
 
   EXPECT_EQ(inbox->headline, "Turn in at the Crossroads");
   ASSERT_EQ(inbox->steps.size(), 1u);
-  EXPECT_EQ(inbox->steps[0].questIDs, std::vector<int>{870});
+  EXPECT_EQ(inbox->steps[0].questIDs, std::vector<json::Int>{870});
   ASSERT_EQ(inbox->tips.size(), 1u);
   ASSERT_EQ(inbox->skips.size(), 1u);
   EXPECT_EQ(inbox->skips[0].reason, "Too far");

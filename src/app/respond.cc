@@ -3,7 +3,12 @@
 namespace kv::app {
 
 void writeJSON(web::Response& response, const json::Json& value) {
-  response.Send(json::Dump(value) + "\n", "application/json");
+  writeJSONText(response, json::Dump(value));
+}
+
+void writeJSONText(web::Response& response, std::string text) {
+  text += '\n';
+  response.Send(std::move(text), "application/json");
 }
 
 void writeError(web::Response& response, int status, std::string_view text) {

@@ -3,6 +3,7 @@
 
 #include "web/http_message.h"
 
+#include <string>
 #include <string_view>
 
 #include "base/json_record.h"
@@ -14,10 +15,12 @@ inline constexpr size_t kMaxJsonBody = 64 << 10;
 // Writes `value` as JSON and a newline, with status 200 unless the handler
 // set another one first.
 void writeJSON(web::Response& response, const json::Json& value);
+// The same for JSON text already written.
+void writeJSONText(web::Response& response, std::string text);
 
 template <class T>
 void writeRecord(web::Response& response, const T& record) {
-  writeJSON(response, json::ToJson(record));
+  writeJSONText(response, json::Encode(record));
 }
 
 // {"error": text} and a newline, with `status`.

@@ -34,42 +34,46 @@ bool KeyEqualFold(std::string_view a, std::string_view b) {
   return true;
 }
 
-Result<Json> Parse(std::string_view text) {
-  try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    std::string message = e.what();
-    // "[json.exception.parse_error.101] parse error at line 1, ..." → the part
-    // after the bracketed identifier.
-    if (auto close = message.find("] "); !message.empty() && message[0] == '[' &&
-                                         close != std::string::npos) {
-      message = message.substr(close + 2);
-    }
-    return Error(message);
+void WriteTree(const Json& value, Writer& out) {
+  switch (value.type()) {
+    case Json::value_t::object:
+      out.BeginObject();
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        out.Key(it.key());
+        WriteTree(it.value(), out);
+      }
+      out.EndObject();
+      return;
+    case Json::value_t::array:
+      out.BeginArray();
+      for (const Json& item : value) WriteTree(item, out);
+      out.EndArray();
+      return;
+    case Json::value_t::string:
+      out.String(value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::boolean:
+      out.Bool(value.get<bool>());
+      return;
+    case Json::value_t::number_integer:
+      out.Int(value.get<int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      out.Uint(value.get<uint64_t>());
+      return;
+    case Json::value_t::number_float:
+      out.Float(value.get<double>());
+      return;
+    default:  // null; binary and discarded values never come out of our trees
+      out.Null();
+      return;
   }
 }
 
 std::string Dump(const Json& value, Style style) {
-  const std::string raw = value.dump(style == Style::kIndented ? 2 : -1, ' ', false,
-                                     Json::error_handler_t::replace);
   std::string out;
-  out.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
-               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
-      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
+  Writer writer(out, style);
+  WriteTree(value, writer);
   return out;
 }
 

@@ -7,8 +7,9 @@
 //       kv::json::Field("id", &Quest::id),
 //       kv::json::Field("elite", &Quest::elite, kv::json::kOmitEmpty));
 //
-// A type that reads or writes itself specialises kv::json::Codec<T>.
-// Stateless; safe from any thread.
+// Records are written straight into the output text (json_writer.h) and read
+// from a parsed tree (json_parse.h). A type that reads or writes itself
+// specialises kv::json::Codec<T>. Stateless; safe from any thread.
 #pragma once
 
 #include <cmath>
@@ -23,13 +24,11 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_parse.h"
+#include "base/json_writer.h"
 #include "base/result.h"
 
 namespace kv::json {
-
-using Json = nlohmann::ordered_json;
 
 enum Option : unsigned {
   kNone = 0,
@@ -59,6 +58,14 @@ constexpr EmbedDef<C, M> Embed(M C::*member) {
   return {member};
 }
 
+// The whole number of fields that Go declares as int: 64 bits wide, as Go's
+// int is on the systems the program is built for, and a type apart from
+// int64_t so that decode errors name it "int" where Go's name "int64" (on
+// systems where int64_t is long long the two are one type, and errors say
+// "int").
+using Int = long long;
+static_assert(sizeof(Int) == 8);
+
 template <class T>
 struct Tag {};
 
@@ -78,6 +85,12 @@ struct Path {
 Error TypeError(const Json& got, std::string_view want, const Path& path);
 bool KeyEqualFold(std::string_view a, std::string_view b);
 
+// Codec<T> has
+//   static void Encode(const T&, Writer&);
+//   static Status Decode(const Json&, T&, const Path&);  // over the current value
+//   static bool Empty(const T&);                         // for kOmitEmpty
+// A null leaves a scalar or a record as it was, as Go's decoder does, and
+// empties lists, maps, optionals and shared records.
 template <class T, class Enable = void>
 struct Codec;
 
@@ -85,8 +98,9 @@ struct Codec;
 
 template <>
 struct Codec<bool> {
-  static void Encode(bool v, Json& out) { out = v; }
+  static void Encode(bool v, Writer& out) { out.Bool(v); }
   static Status Decode(const Json& in, bool& out, const Path& path) {
+    if (in.is_null()) return Ok();
     if (!in.is_boolean()) return TypeError(in, "bool", path);
     out = in.get<bool>();
     return Ok();
@@ -96,8 +110,15 @@ struct Codec<bool> {
 
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-  static void Encode(I v, Json& out) { out = v; }
+  static void Encode(I v, Writer& out) {
+    if constexpr (std::is_signed_v<I>) {
+      out.Int(v);
+    } else {
+      out.Uint(v);
+    }
+  }
   static Status Decode(const Json& in, I& out, const Path& path) {
+    if (in.is_null()) return Ok();
     if (in.is_number_unsigned()) {
       const auto v = in.get<uint64_t>();
       if (v > static_cast<uint64_t>(std::numeric_limits<I>::max())) {
@@ -118,22 +139,24 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
     return TypeError(in, TypeName(), path);
   }
   static bool Empty(I v) { return v == 0; }
-  static std::string_view TypeName() { return sizeof(I) == 8 ? "int64" : "int"; }
+  static std::string_view TypeName() {
+    return sizeof(I) == 8 && !std::is_same_v<I, Int> ? "int64" : "int";
+  }
 };
 
 template <class F>
 struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
-  static void Encode(F v, Json& out) {
-    // Whole numbers are written without a fraction, as Go writes them.
+  static void Encode(F v, Writer& out) {
+    // Whole numbers are written without a fraction, as Go writes them; NaN
+    // and the infinities, which JSON cannot hold, as null.
     if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e18) {
-      out = static_cast<int64_t>(v);
-    } else if (std::isfinite(v)) {
-      out = v;
+      out.Int(static_cast<int64_t>(v));
     } else {
-      out = nullptr;
+      out.Float(v);
     }
   }
   static Status Decode(const Json& in, F& out, const Path& path) {
+    if (in.is_null()) return Ok();
     if (!in.is_number()) return TypeError(in, "float64", path);
     out = in.get<F>();
     return Ok();
@@ -143,8 +166,9 @@ struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
 
 template <>
 struct Codec<std::string> {
-  static void Encode(const std::string& v, Json& out) { out = v; }
+  static void Encode(const std::string& v, Writer& out) { out.String(v); }
   static Status Decode(const Json& in, std::string& out, const Path& path) {
+    if (in.is_null()) return Ok();
     if (!in.is_string()) return TypeError(in, "string", path);
     out = in.get<std::string>();
     return Ok();
@@ -152,10 +176,13 @@ struct Codec<std::string> {
   static bool Empty(const std::string& v) { return v.empty(); }
 };
 
+// Writes a tree as it stands (floats keep their fraction: "2.0").
+void WriteTree(const Json& value, Writer& out);
+
 // Any JSON value kept as it is.
 template <>
 struct Codec<Json> {
-  static void Encode(const Json& v, Json& out) { out = v; }
+  static void Encode(const Json& v, Writer& out) { WriteTree(v, out); }
   static Status Decode(const Json& in, Json& out, const Path&) {
     out = in;
     return Ok();
@@ -167,11 +194,11 @@ struct Codec<Json> {
 
 template <class T>
 struct Codec<std::optional<T>> {
-  static void Encode(const std::optional<T>& v, Json& out) {
+  static void Encode(const std::optional<T>& v, Writer& out) {
     if (v) {
       Codec<T>::Encode(*v, out);
     } else {
-      out = nullptr;
+      out.Null();
     }
   }
   static Status Decode(const Json& in, std::optional<T>& out, const Path& path) {
@@ -192,11 +219,11 @@ struct Codec<std::optional<T>> {
 // absent when null.
 template <class T>
 struct Codec<std::shared_ptr<const T>> {
-  static void Encode(const std::shared_ptr<const T>& v, Json& out) {
+  static void Encode(const std::shared_ptr<const T>& v, Writer& out) {
     if (v) {
       Codec<T>::Encode(*v, out);
     } else {
-      out = nullptr;
+      out.Null();
     }
   }
   static Status Decode(const Json& in, std::shared_ptr<const T>& out, const Path& path) {
@@ -214,13 +241,10 @@ struct Codec<std::shared_ptr<const T>> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-  static void Encode(const std::vector<T>& v, Json& out) {
-    out = Json::array();
-    for (const auto& item : v) {
-      Json j;
-      Codec<T>::Encode(item, j);
-      out.push_back(std::move(j));
-    }
+  static void Encode(const std::vector<T>& v, Writer& out) {
+    out.BeginArray();
+    for (const auto& item : v) Codec<T>::Encode(item, out);
+    out.EndArray();
   }
   static Status Decode(const Json& in, std::vector<T>& out, const Path& path) {
     if (in.is_null()) {
@@ -244,13 +268,13 @@ struct Codec<std::vector<T>> {
 // Maps are written with their keys in sorted order, as Go writes them.
 template <class T>
 struct Codec<std::map<std::string, T>> {
-  static void Encode(const std::map<std::string, T>& v, Json& out) {
-    out = Json::object();
+  static void Encode(const std::map<std::string, T>& v, Writer& out) {
+    out.BeginObject();
     for (const auto& [key, item] : v) {
-      Json j;
-      Codec<T>::Encode(item, j);
-      out[key] = std::move(j);
+      out.Key(key);
+      Codec<T>::Encode(item, out);
     }
+    out.EndObject();
   }
   static Status Decode(const Json& in, std::map<std::string, T>& out, const Path& path) {
     if (in.is_null()) {
@@ -295,18 +319,24 @@ void ForEachField(C& object, F&& visit) {
 
 }  // namespace detail
 
+// Writes a record as an object: its fields in declared order, empty ones
+// left out where the declaration says so. For codecs of records that decode
+// in their own way.
+template <class T>
+void WriteFields(const T& value, Writer& out) {
+  out.BeginObject();
+  detail::ForEachField(value, [&](std::string_view key, const auto& member, unsigned options) {
+    using M = std::decay_t<decltype(member)>;
+    if ((options & kOmitEmpty) && Codec<M>::Empty(member)) return;
+    out.Key(key);
+    Codec<M>::Encode(member, out);
+  });
+  out.EndObject();
+}
+
 template <Record T>
 struct Codec<T> {
-  static void Encode(const T& v, Json& out) {
-    out = Json::object();
-    detail::ForEachField(v, [&](std::string_view key, const auto& member, unsigned options) {
-      using M = std::decay_t<decltype(member)>;
-      if ((options & kOmitEmpty) && Codec<M>::Empty(member)) return;
-      Json j;
-      Codec<M>::Encode(member, j);
-      out[std::string(key)] = std::move(j);
-    });
-  }
+  static void Encode(const T& v, Writer& out) { WriteFields(v, out); }
 
   // Decodes over the current values: keys present replace them, absent keys
   // keep them. An exact key wins over a case-blind match.
@@ -339,11 +369,29 @@ struct Codec<T> {
 
 // ---- entry points ----
 
+// Appends the JSON text of `value` to `out`.
+template <class T>
+void EncodeTo(const T& value, std::string& out, Style style = Style::kCompact) {
+  Writer writer(out, style);
+  Codec<T>::Encode(value, writer);
+}
+
+// JSON text as Go's encoder writes it (see json_writer.h); kIndented uses two
+// spaces.
+template <class T>
+std::string Encode(const T& value, Style style = Style::kCompact) {
+  std::string out;
+  EncodeTo(value, out, style);
+  return out;
+}
+
+std::string Dump(const Json& value, Style style = Style::kCompact);
+
+// The value as a tree, for callers that work on one; read back from its text,
+// so it holds what Encode writes.
 template <class T>
 Json ToJson(const T& value) {
-  Json out;
-  Codec<T>::Encode(value, out);
-  return out;
+  return Json::parse(Encode(value), nullptr, /*allow_exceptions=*/false);
 }
 
 template <class T>
@@ -351,27 +399,12 @@ Status FromJson(const Json& in, T& out) {
   return Codec<T>::Decode(in, out, Path{});
 }
 
-// Parses JSON text; the error is the parser's message without its prefix.
-Result<Json> Parse(std::string_view text);
-
 // Parses and decodes over `out`'s current values.
 template <class T>
 Status Decode(std::string_view text, T& out) {
   auto parsed = Parse(text);
   if (!parsed) return parsed.error();
   return FromJson(*parsed, out);
-}
-
-enum class Style { kCompact, kIndented };
-
-// JSON text as Go's encoder writes it: <, > and & inside strings become
-// \u003c, \u003e and \u0026, invalid UTF-8 becomes U+FFFD; kIndented uses
-// two spaces.
-std::string Dump(const Json& value, Style style = Style::kCompact);
-
-template <class T>
-std::string Encode(const T& value, Style style = Style::kCompact) {
-  return Dump(ToJson(value), style);
 }
 
 }  // namespace kv::json

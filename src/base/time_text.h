@@ -41,7 +41,9 @@ namespace kv::json {
 
 template <>
 struct Codec<Timestamp> {
-  static void Encode(const Timestamp& v, Json& out) { out = FormatRFC3339Nano(v.time, v.zone); }
+  static void Encode(const Timestamp& v, Writer& out) {
+    out.String(FormatRFC3339Nano(v.time, v.zone));
+  }
   static Status Decode(const Json& in, Timestamp& out, const Path& path);
   static bool Empty(const Timestamp&) { return false; }
 };

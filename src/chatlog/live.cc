@@ -19,8 +19,8 @@ int64_t Sub(int64_t a, int64_t b) {
 
 }  // namespace
 
-std::optional<Live> Apply(int64_t since, int level, int64_t xp, int64_t xpMax, int64_t rested,
-                          std::span<const Event> events) {
+std::optional<Live> Apply(int64_t since, json::Int level, int64_t xp, int64_t xpMax,
+                          int64_t rested, std::span<const Event> events) {
   Live live;
   live.since = since;
   live.level = level;
@@ -36,7 +36,7 @@ std::optional<Live> Apply(int64_t since, int level, int64_t xp, int64_t xpMax, i
       case EventKind::kLevel:
         if (event.N < level) return std::nullopt;
         if (event.N > live.level) {
-          live.level = static_cast<int>(event.N);
+          live.level = event.N;
           live.xp = 0;
           live.xpMax = XPForLevel(live.level);
         }

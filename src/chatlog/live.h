@@ -17,7 +17,7 @@ namespace kv::chatlog {
 struct Live {
   int64_t since = 0;      // Unix seconds of the save the overlay builds on
   int64_t lastEvent = 0;  // Unix seconds of the last event folded in
-  int level = 0;
+  json::Int level = 0;
   int64_t xp = 0;         // into the current level
   int64_t xpMax = 0;      // needed for the current level
   int64_t rested = 0;     // rested experience left
@@ -48,7 +48,7 @@ KV_JSON_FIELDS(Live,
 // table) and rested experience. Nothing when no event is newer than the save,
 // or when a level event below the saved level shows that the log belongs to
 // another character.
-std::optional<Live> Apply(int64_t since, int level, int64_t xp, int64_t xpMax, int64_t rested,
-                          std::span<const Event> events);
+std::optional<Live> Apply(int64_t since, json::Int level, int64_t xp, int64_t xpMax,
+                          int64_t rested, std::span<const Event> events);
 
 }  // namespace kv::chatlog

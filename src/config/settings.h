@@ -30,8 +30,8 @@ struct Settings {
   bool lan = false;
   bool phoneOff = false;
   bool share = false;
-  int shareConsent = 0;
-  int shareAsked = 0;
+  json::Int shareConsent = 0;
+  json::Int shareAsked = 0;
   std::string bnetRegion;
   std::string coachAPI;
   std::string coachModel;
@@ -60,7 +60,7 @@ KV_JSON_FIELDS(Settings,
 // program's own values. Secrets are held in their sealed text form.
 struct SettingsFile {
   Settings settings;
-  int port = kDefaultPort;
+  json::Int port = kDefaultPort;
   std::string token;
   std::string apiKey;
   std::string openaiKey;

@@ -119,7 +119,7 @@ Status Store::Update(const std::function<void(config::Settings&)>& change) {
   return SaveLocked();
 }
 
-int Store::Port() const {
+int64_t Store::Port() const {
   std::scoped_lock lock(mu_);
   return file_.port;
 }

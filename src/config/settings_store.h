@@ -50,7 +50,7 @@ class Store {
   // must not call back into the store.
   Status Update(const std::function<void(config::Settings&)>& change);
 
-  int Port() const;
+  int64_t Port() const;
   std::string Token() const;
   std::string Install() const;
   std::string LastReport() const;

@@ -153,6 +153,36 @@ TEST_F(StoreTest, DamagedFileFailsAndIsLeftUntouched) {
   }
 }
 
+// The integers of the file take 64 bits, as the program that wrote them.
+TEST_F(StoreTest, IntegersBeyond32BitsAreKept) {
+  WriteFile(R"({"port": 4294967297, "shareConsent": 4294967298, "shareAsked": -4294967296,)"
+            R"( "issueSentAt": 9007199254740993, "syncRev": 9223372036854775807})");
+  auto store = Open();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->Port(), 4294967297);
+  EXPECT_EQ(store->Settings().shareConsent, 4294967298);
+  EXPECT_EQ(store->Settings().shareAsked, -4294967296);
+  EXPECT_EQ(store->Settings().issueSentAt, 9007199254740993);
+  EXPECT_EQ(store->Sync().revision, 9223372036854775807);
+  const std::string text = FileText();
+  for (const char* line : {"\"port\": 4294967297,", "\"shareConsent\": 4294967298,",
+                           "\"shareAsked\": -4294967296,", "\"syncRev\": 9223372036854775807,"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+// An editor that saves a byte-order mark in front makes the file unreadable
+// to the program, as it was written for a decoder that refuses one.
+TEST_F(StoreTest, ByteOrderMarkIsDamage) {
+  const std::string text = "\xEF\xBB\xBF{\"port\": 47318, \"speed\": \"balanced\"}";
+  WriteFile(text);
+  auto store = Store::Load(dir_.Join("settings"), secret::Sealer(dir_.Join("data/seal.key")));
+  ASSERT_FALSE(store.ok());
+  EXPECT_EQ(store.error().Text(),
+            "settings file is damaged: invalid character '\xC3\xAF' looking for beginning of value");
+  EXPECT_EQ(FileText(), text);
+}
+
 TEST_F(StoreTest, UpdateNormalisesAndSaves) {
   auto store = Open();
   ASSERT_TRUE(store->Update([](Settings& s) {

@@ -14,7 +14,7 @@ bool IsOneOf(const std::string& kind, const std::array<std::string_view, N>& kin
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-void SanitizeSteps(std::vector<Step>& steps, const std::set<int>& known) {
+void SanitizeSteps(std::vector<Step>& steps, const std::set<json::Int>& known) {
   std::vector<Step> kept;
   for (Step& step : steps) {
     if (kept.size() == kMaxSteps) break;
@@ -22,8 +22,8 @@ void SanitizeSteps(std::vector<Step>& steps, const std::set<int>& known) {
     if (step.text.empty()) continue;
     if (!IsOneOf(step.kind, kStepKinds)) step.kind = "other";
     step.detail = Clean(step.detail, kStepTextMax);
-    std::vector<int> ids;
-    for (int id : step.questIDs) {
+    std::vector<json::Int> ids;
+    for (json::Int id : step.questIDs) {
       if (ids.size() == kMaxStepQuestIDs) break;
       if (known.contains(id)) ids.push_back(id);
     }
@@ -45,9 +45,9 @@ void SanitizeTips(std::vector<Tip>& tips) {
   tips = std::move(kept);
 }
 
-void SanitizeSkips(std::vector<Skip>& skips, const std::set<int>& known) {
+void SanitizeSkips(std::vector<Skip>& skips, const std::set<json::Int>& known) {
   std::vector<Skip> kept;
-  std::set<int> seen;
+  std::set<json::Int> seen;
   for (Skip& skip : skips) {
     if (kept.size() == kMaxSkips) break;
     if (!known.contains(skip.questID) || !seen.insert(skip.questID).second) continue;
@@ -60,14 +60,14 @@ void SanitizeSkips(std::vector<Skip>& skips, const std::set<int>& known) {
 
 }  // namespace
 
-std::set<int> KnownQuestIDs(const Snapshot& snapshot) {
-  std::set<int> ids;
+std::set<json::Int> KnownQuestIDs(const Snapshot& snapshot) {
+  std::set<json::Int> ids;
   for (const Quest& quest : snapshot.quests) ids.insert(quest.id);
   for (const Pickup& pickup : snapshot.pickups) ids.insert(pickup.id);
   return ids;
 }
 
-void Sanitize(Inbox& inbox, const std::set<int>& known) {
+void Sanitize(Inbox& inbox, const std::set<json::Int>& known) {
   inbox.contract = kContract;
   if (inbox.status != "error") inbox.status = "ok";
   inbox.error = Clean(inbox.error, kErrorMax);

@@ -42,7 +42,7 @@ struct Step {
   std::string kind;  // one of kStepKinds
   std::string text;
   std::string detail;
-  std::vector<int> questIDs;  // the quests this step is about
+  std::vector<json::Int> questIDs;  // the quests this step is about
 };
 KV_JSON_FIELDS(Step,
     json::Field("kind", &Step::kind),
@@ -60,7 +60,7 @@ KV_JSON_FIELDS(Tip,
 
 // A quest worth dropping.
 struct Skip {
-  int questID = 0;
+  json::Int questID = 0;
   std::string title;
   std::string reason;
 };
@@ -79,14 +79,14 @@ KV_JSON_FIELDS(Answer,
     json::Field("text", &Answer::text))
 
 struct Inbox {
-  int contract = kContract;
-  std::string character;  // "Name-Realm"
-  int basedOnSeq = 0;     // the snapshot requestSeq this answers
-  int64_t generatedAt = 0;  // seconds since 1970
-  int latency = 0;          // current estimate of seconds per advice
-  std::string source;       // the provider's display name, or "Chat"
-  std::string status;       // "ok" or "error"
-  std::string error;        // a sentence for the player with "error"
+  json::Int contract = kContract;
+  std::string character;     // "Name-Realm"
+  json::Int basedOnSeq = 0;  // the snapshot requestSeq this answers
+  int64_t generatedAt = 0;   // seconds since 1970
+  json::Int latency = 0;     // current estimate of seconds per advice
+  std::string source;        // the provider's display name, or "Chat"
+  std::string status;        // "ok" or "error"
+  std::string error;         // a sentence for the player with "error"
   std::string headline;
   std::vector<Step> steps;
   std::vector<Tip> tips;
@@ -110,12 +110,12 @@ KV_JSON_FIELDS(Inbox,
 
 // The quest ids advice may mention: those of the snapshot's quest log and
 // pickups.
-std::set<int> KnownQuestIDs(const Snapshot& snapshot);
+std::set<json::Int> KnownQuestIDs(const Snapshot& snapshot);
 
 // Cleans and caps `inbox` in place for the in-game panel: contract 1, status
 // "ok" unless exactly "error", every text cleaned to its limit, empty steps
 // and tips dropped, unknown kinds replaced, quest ids and skips limited to
 // `known` quests, lists capped, an empty answer removed. Never fails.
-void Sanitize(Inbox& inbox, const std::set<int>& known);
+void Sanitize(Inbox& inbox, const std::set<json::Int>& known);
 
 }  // namespace kv::contract

@@ -104,6 +104,7 @@ TEST(InboxFileTest, HeaderLinesAreTrimmedAndCleaned) {
 TEST(InboxFileTest, TableReadsBackToTheInbox) {
   Inbox inbox = SampleInbox("K\xC3\xA9l-R\xE9" "alm", 2147483647);
   inbox.generatedAt = 4102444800;
+  inbox.latency = 4294967297;
   inbox.error = "bad\xFF bytes \"quoted\" \\ ]] \n";
   inbox.status = "error";
   inbox.skips = {{-3, "neg"}};
@@ -121,6 +122,7 @@ TEST(InboxFileTest, TableReadsBackToTheInbox) {
   EXPECT_EQ(read.Find("character").string(), "K\xC3\xA9l-R\xEF\xBF\xBD" "alm");
   EXPECT_EQ(read.Find("basedOnSeq").number(), 2147483647);
   EXPECT_EQ(read.Find("generatedAt").number(), 4102444800.0);
+  EXPECT_EQ(read.Find("latency").number(), 4294967297.0);
   EXPECT_EQ(read.Find("error").string(), "bad\xEF\xBF\xBD bytes \"quoted\" \\ ]] \n");
   EXPECT_EQ(read.Find("status").string(), "error");
   EXPECT_EQ(read.Find("skips")[0].Find("questID").number(), -3);

@@ -8,7 +8,7 @@
 namespace kv::contract {
 namespace {
 
-const std::set<int> kKnown = {11, 12, 13, 14, 15, 16, 17, 18};
+const std::set<json::Int> kKnown = {11, 12, 13, 14, 15, 16, 17, 18};
 
 TEST(SanitizeTest, StatusAndContract) {
   struct Case {
@@ -66,7 +66,7 @@ TEST(SanitizeTest, StepsAreCleanedFilteredAndCapped) {
   EXPECT_EQ(one.steps[0].kind, "other");  // kinds match exactly
   EXPECT_EQ(one.steps[0].text, "go /cff00ff00north/r");
   EXPECT_EQ(one.steps[0].detail, "via the road");
-  EXPECT_EQ(one.steps[0].questIDs, (std::vector<int>{11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(one.steps[0].questIDs, (std::vector<json::Int>{11, 12, 13, 14, 15, 16}));
 
   for (std::string_view kind : kStepKinds) {
     Inbox known_kind;
@@ -92,9 +92,9 @@ TEST(SanitizeTest, SkipsOnlyForKnownQuestsOnceEach) {
   inbox.skips = {{99, "unknown"}, {11, std::string(100, 't'), "too\nhard"}, {11, "again"},
                  {12}, {13}, {14}, {15}, {16}, {17}};
   Sanitize(inbox, kKnown);
-  std::vector<int> ids;
+  std::vector<json::Int> ids;
   for (const Skip& skip : inbox.skips) ids.push_back(skip.questID);
-  EXPECT_EQ(ids, (std::vector<int>{11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(ids, (std::vector<json::Int>{11, 12, 13, 14, 15, 16}));
   EXPECT_EQ(inbox.skips[0].title, std::string(77, 't') + "...");
   EXPECT_EQ(inbox.skips[0].reason, "too hard");
 }
@@ -130,7 +130,7 @@ TEST(KnownQuestIDsTest, QuestLogAndPickups) {
   Snapshot snapshot;
   snapshot.quests = {Quest{870}, Quest{871}};
   snapshot.pickups = {Pickup{900}, Pickup{870}};
-  EXPECT_EQ(KnownQuestIDs(snapshot), (std::set<int>{870, 871, 900}));
+  EXPECT_EQ(KnownQuestIDs(snapshot), (std::set<json::Int>{870, 871, 900}));
 }
 
 }  // namespace

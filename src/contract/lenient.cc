@@ -9,6 +9,7 @@ namespace kv::json {
 
 Status Codec<contract::LenientInt>::Decode(const Json& in, contract::LenientInt& out,
                                            const Path& path) {
+  if (in.is_null()) return Ok();
   if (in.is_number_unsigned()) {
     const uint64_t v = in.get<uint64_t>();
     constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
@@ -37,6 +38,7 @@ Status Codec<contract::LenientInt>::Decode(const Json& in, contract::LenientInt&
 
 Status Codec<contract::LenientText>::Decode(const Json& in, contract::LenientText& out,
                                             const Path&) {
+  if (in.is_null()) return Ok();
   if (in.is_string()) {
     out.value = in.get<std::string>();
   } else if (in.is_number_unsigned()) {

@@ -17,8 +17,8 @@ namespace kv::contract {
 
 // A whole number the addon may have computed as a fraction: any JSON number
 // is taken, rounded to the nearest integer with halves away from zero
-// (beyond the 64-bit range it stops at the nearest end). Anything that is not
-// a number fails the decode.
+// (beyond the 64-bit range it stops at the nearest end). Null leaves it as it
+// was; anything else that is not a number fails the decode.
 struct LenientInt {
   constexpr LenientInt() = default;
   constexpr LenientInt(int64_t v) : value(v) {}  // NOLINT: a plain number
@@ -29,7 +29,8 @@ struct LenientInt {
 
 // A text the addon may have written as a number: a string is taken as it is,
 // a number in plain decimal with the fewest digits (3 gives "3", 1e21 gives a
-// 1 and 21 zeros). Anything else gives the empty text; never fails.
+// 1 and 21 zeros). Null leaves it as it was; anything else gives the empty
+// text. Never fails.
 struct LenientText {
   LenientText() = default;
   LenientText(std::string v) : value(std::move(v)) {}  // NOLINT
@@ -50,23 +51,9 @@ class LenientList : public std::vector<T> {
   using std::vector<T>::vector;
 };
 
-// Helpers for records that decide per field what a failure means. They use
-// the record's one field list, so the JSON shape is still declared once.
-
-// Writes `value` as its record codec would: fields in declared order, empty
-// ones left out where the declaration says so.
-template <class T>
-void EncodeFields(const T& value, json::Json& out) {
-  out = json::Json::object();
-  json::detail::ForEachField(value, [&](std::string_view key, const auto& member,
-                                        unsigned options) {
-    using M = std::decay_t<decltype(member)>;
-    if ((options & json::kOmitEmpty) && json::Codec<M>::Empty(member)) return;
-    json::Json item;
-    json::Codec<M>::Encode(member, item);
-    out[std::string(key)] = std::move(item);
-  });
-}
+// A helper for records that decide per field what a failure means (they are
+// written with json::WriteFields). It uses the record's one field list, so
+// the JSON shape is still declared once.
 
 // Decodes a JSON object into `out` with the record codec's key matching (an
 // exact key first, else one that differs only in letter case; unknown keys
@@ -106,21 +93,21 @@ namespace kv::json {
 
 template <>
 struct Codec<contract::LenientInt> {
-  static void Encode(contract::LenientInt v, Json& out) { out = v.value; }
+  static void Encode(contract::LenientInt v, Writer& out) { out.Int(v.value); }
   static Status Decode(const Json& in, contract::LenientInt& out, const Path& path);
   static bool Empty(contract::LenientInt v) { return v.value == 0; }
 };
 
 template <>
 struct Codec<contract::LenientText> {
-  static void Encode(const contract::LenientText& v, Json& out) { out = v.value; }
+  static void Encode(const contract::LenientText& v, Writer& out) { out.String(v.value); }
   static Status Decode(const Json& in, contract::LenientText& out, const Path& path);
   static bool Empty(const contract::LenientText& v) { return v.value.empty(); }
 };
 
 template <class T>
 struct Codec<contract::LenientList<T>> {
-  static void Encode(const contract::LenientList<T>& v, Json& out) {
+  static void Encode(const contract::LenientList<T>& v, Writer& out) {
     Codec<std::vector<T>>::Encode(v, out);
   }
   static Status Decode(const Json& in, contract::LenientList<T>& out, const Path& path) {

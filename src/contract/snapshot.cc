@@ -15,7 +15,7 @@ namespace {
 
 // Just enough of a Snapshot to tell which contract the addon speaks.
 struct ContractProbe {
-  int contract = 0;
+  json::Int contract = 0;
 };
 KV_JSON_FIELDS(ContractProbe, json::Field("contract", &ContractProbe::contract))
 

@@ -18,14 +18,14 @@
 namespace kv::contract {
 
 // The contract number this program speaks, in both directions.
-inline constexpr int kContract = 1;
+inline constexpr json::Int kContract = 1;
 
 struct Snapshot {
-  int contract = 0;
+  json::Int contract = 0;
   std::string addon;  // addon version
-  int seq = 0;        // save counter, one more on every save
+  json::Int seq = 0;  // save counter, one more on every save
   // The seq of the last save that asked for advice ("sync" or "ask").
-  int requestSeq = 0;
+  json::Int requestSeq = 0;
   std::string reason;    // "auto", "sync", "ask" or "load"
   std::string question;  // only with reason "ask"
   int64_t savedAt = 0;   // seconds since 1970
@@ -47,7 +47,7 @@ struct Snapshot {
   std::optional<Endgame> endgame;
   std::optional<MountGoal> mountGoal;
   LenientList<Notable> notable;
-  int seenInbox = 0;  // the basedOnSeq of the advice seen in game
+  json::Int seenInbox = 0;  // the basedOnSeq of the advice seen in game
   LenientList<WeekDay> weekLog;
   std::optional<IssueNote> issue;
   std::vector<std::string> problems;  // parts the addon could not read

@@ -20,10 +20,10 @@ namespace kv::contract {
 // A point for the route map: continent and world yards (x grows north, y
 // grows west), rounded to whole yards.
 struct WorldPoint {
-  int c = 0;
+  json::Int c = 0;
   double x = 0;
   double y = 0;
-  int mapID = 0;
+  json::Int mapID = 0;
   std::string zone;
 };
 KV_JSON_FIELDS(WorldPoint,
@@ -34,7 +34,7 @@ KV_JSON_FIELDS(WorldPoint,
     json::Field("zone", &WorldPoint::zone, json::kOmitEmpty))
 
 struct Location {
-  int mapID = 0;
+  json::Int mapID = 0;
   std::string zone;
   std::string subzone;
   double x = 0;  // position on the zone map, 0 to 1
@@ -53,7 +53,7 @@ KV_JSON_FIELDS(Location,
 
 struct TalentTree {
   std::string name;
-  int points = 0;
+  json::Int points = 0;
 };
 KV_JSON_FIELDS(TalentTree,
     json::Field("name", &TalentTree::name),
@@ -62,8 +62,8 @@ KV_JSON_FIELDS(TalentTree,
 struct TalentPick {
   LenientText tree;  // a tree name, or its number from older addons
   std::string name;
-  int rank = 0;
-  int max = 0;
+  json::Int rank = 0;
+  json::Int max = 0;
 };
 KV_JSON_FIELDS(TalentPick,
     json::Field("tree", &TalentPick::tree, json::kOmitEmpty),
@@ -73,7 +73,7 @@ KV_JSON_FIELDS(TalentPick,
 
 struct Talents {
   std::string system;
-  int unspent = 0;
+  json::Int unspent = 0;
   std::vector<TalentTree> trees;
   std::vector<TalentPick> picks;
   std::string next;
@@ -89,7 +89,7 @@ struct Character {
   std::string key;  // "Name-Realm", the key both sides use
   std::string name;
   std::string realm;
-  int level = 0;
+  json::Int level = 0;
   std::string class_;
   std::string race;
   std::string faction;
@@ -100,7 +100,7 @@ struct Character {
   bool inGroup = false;
   std::string spec;
   std::optional<Talents> talents;
-  std::map<std::string, int> professions;
+  std::map<std::string, json::Int> professions;
   bool hasMount = false;
 };
 KV_JSON_FIELDS(Character,
@@ -125,8 +125,8 @@ KV_JSON_FIELDS(Character,
 
 struct Objective {
   std::string text;
-  int have = 0;
-  int need = 0;
+  json::Int have = 0;
+  json::Int need = 0;
   bool done = false;
 };
 KV_JSON_FIELDS(Objective,
@@ -136,16 +136,16 @@ KV_JSON_FIELDS(Objective,
     json::Field("done", &Objective::done, json::kOmitEmpty))
 
 struct Quest {
-  int id = 0;
+  json::Int id = 0;
   std::string title;
-  int level = 0;
+  json::Int level = 0;
   bool elite = false;
   bool dungeon = false;
-  int group = 0;  // suggested group size
+  json::Int group = 0;  // suggested group size
   bool complete = false;
   bool failed = false;
   LenientInt xp;
-  int mapID = 0;
+  json::Int mapID = 0;
   bool located = false;
   std::vector<Objective> objectives;
 };
@@ -165,13 +165,13 @@ KV_JSON_FIELDS(Quest,
 
 // A quest to pick up next.
 struct Pickup {
-  int id = 0;
+  json::Int id = 0;
   std::string title;
-  int level = 0;
+  json::Int level = 0;
   bool elite = false;
   bool dungeon = false;
   std::string giver;
-  int mapID = 0;
+  json::Int mapID = 0;
 };
 KV_JSON_FIELDS(Pickup,
     json::Field("id", &Pickup::id),
@@ -200,8 +200,8 @@ KV_JSON_FIELDS(PlanStep,
 struct Hub {
   std::string name;
   std::string zone;
-  int minLevel = 0;
-  int maxLevel = 0;
+  json::Int minLevel = 0;
+  json::Int maxLevel = 0;
   bool stay = false;
   std::string reason;
 };
@@ -228,15 +228,15 @@ KV_JSON_FIELDS(Plan,
 // ---- gear and bags ----
 
 struct GearItem {
-  int slot = 0;
-  int itemID = 0;
+  json::Int slot = 0;
+  json::Int itemID = 0;
   std::string name;
-  std::optional<int> quality;  // 0 is a real quality (poor)
-  int minLevel = 0;
+  std::optional<json::Int> quality;  // 0 is a real quality (poor)
+  json::Int minLevel = 0;
   LenientInt itemLevel;
   std::string equipLoc;
   std::string subType;
-  int icon = 0;
+  json::Int icon = 0;
   std::map<std::string, double> stats;
   double score = 0;
   LenientInt sell;
@@ -257,14 +257,14 @@ KV_JSON_FIELDS(GearItem,
 
 struct Upgrade {
   std::string name;
-  int percent = 0;
+  json::Int percent = 0;
   bool emptySlot = false;
-  int itemID = 0;
-  std::optional<int> quality;
-  int slot = 0;
+  json::Int itemID = 0;
+  std::optional<json::Int> quality;
+  json::Int slot = 0;
   LenientInt itemLevel;
   std::string equipLoc;
-  int icon = 0;
+  json::Int icon = 0;
 };
 KV_JSON_FIELDS(Upgrade,
     json::Field("name", &Upgrade::name),
@@ -278,8 +278,8 @@ KV_JSON_FIELDS(Upgrade,
     json::Field("icon", &Upgrade::icon, json::kOmitEmpty))
 
 struct Bags {
-  std::optional<int> free;  // free slots; absent means unknown, not full
-  int items = 0;
+  std::optional<json::Int> free;  // free slots; absent means unknown, not full
+  json::Int items = 0;
 };
 KV_JSON_FIELDS(Bags,
     json::Field("free", &Bags::free, json::kOmitEmpty),
@@ -296,7 +296,7 @@ KV_JSON_FIELDS(Farm,
     json::Field("steps", &Farm::steps, json::kOmitEmpty))
 
 struct PricePoint {
-  int day = 0;
+  json::Int day = 0;
   LenientInt low;
 };
 KV_JSON_FIELDS(PricePoint,
@@ -304,12 +304,12 @@ KV_JSON_FIELDS(PricePoint,
     json::Field("low", &PricePoint::low))
 
 struct AuctionItem {
-  int id = 0;
+  json::Int id = 0;
   std::string name;
   std::string why;
   LenientInt market;
   LenientInt low;
-  int qty = 0;
+  json::Int qty = 0;
   int64_t seen = 0;
   double trend = 0;
   LenientInt vendor;
@@ -338,10 +338,10 @@ KV_JSON_FIELDS(Auction,
     json::Field("items", &Auction::items, json::kOmitEmpty))
 
 struct MobDrop {
-  int itemID = 0;
+  json::Int itemID = 0;
   std::string name;
-  int count = 0;
-  int quality = 0;
+  json::Int count = 0;
+  json::Int quality = 0;
   LenientInt sell;
 };
 KV_JSON_FIELDS(MobDrop,
@@ -353,14 +353,14 @@ KV_JSON_FIELDS(MobDrop,
 
 struct MobStats {
   std::string name;
-  int npcID = 0;
-  int kills = 0;
+  json::Int npcID = 0;
+  json::Int kills = 0;
   double avgXP = 0;
-  int looted = 0;
+  json::Int looted = 0;
   double avgCoin = 0;
   double valuePerCorpse = 0;
-  int minLevel = 0;
-  int maxLevel = 0;
+  json::Int minLevel = 0;
+  json::Int maxLevel = 0;
   bool here = false;
   std::vector<MobDrop> drops;
 };
@@ -378,9 +378,9 @@ KV_JSON_FIELDS(MobStats,
     json::Field("drops", &MobStats::drops, json::kOmitEmpty))
 
 struct KillSession {
-  int kills = 0;
+  json::Int kills = 0;
   LenientInt killXP;
-  int items = 0;
+  json::Int items = 0;
   LenientInt coin;
   double minutes = 0;
   double killsPerHour = 0;
@@ -468,14 +468,14 @@ KV_JSON_FIELDS(Stats,
 // ---- quest rewards ----
 
 struct RewardItem {
-  int itemID = 0;
+  json::Int itemID = 0;
   std::string name;
-  std::optional<int> quality;
+  std::optional<json::Int> quality;
   LenientInt itemLevel;
   std::string equipLoc;
-  int icon = 0;
+  json::Int icon = 0;
   LenientInt sell;
-  int slot = 0;
+  json::Int slot = 0;
   std::optional<double> percent;  // 0 is a real score (no gain)
   bool emptySlot = false;
   bool usable = false;
@@ -498,7 +498,7 @@ KV_JSON_FIELDS(RewardItem,
 struct QuestPlace {
   std::string name;
   std::string zone;
-  int mapID = 0;
+  json::Int mapID = 0;
   double x = 0;
   double y = 0;
 };
@@ -510,9 +510,9 @@ KV_JSON_FIELDS(QuestPlace,
     json::Field("y", &QuestPlace::y, json::kOmitEmpty))
 
 struct QuestReward {
-  int questID = 0;
+  json::Int questID = 0;
   std::string title;
-  int level = 0;
+  json::Int level = 0;
   bool choice = false;
   std::vector<RewardItem> items;
   bool complete = false;
@@ -536,7 +536,7 @@ KV_JSON_FIELDS(QuestReward,
 struct Session {
   double minutes = 0;
   LenientInt xpGained;
-  int startLevel = 0;
+  json::Int startLevel = 0;
   LenientInt startMoney;
 };
 KV_JSON_FIELDS(Session,
@@ -548,9 +548,9 @@ KV_JSON_FIELDS(Session,
 // ---- level-60 tracking ----
 
 struct RunLoot {
-  int itemID = 0;
+  json::Int itemID = 0;
   std::string name;
-  int quality = 0;
+  json::Int quality = 0;
 };
 KV_JSON_FIELDS(RunLoot,
     json::Field("itemID", &RunLoot::itemID, json::kOmitEmpty),
@@ -563,7 +563,7 @@ struct Run {
   std::string kind;
   int64_t start = 0;
   double minutes = 0;
-  int deaths = 0;
+  json::Int deaths = 0;
   LenientInt money;
   std::vector<RunLoot> loot;
 };
@@ -578,12 +578,12 @@ KV_JSON_FIELDS(Run,
 
 struct RunTotals {
   std::string name;
-  int runs = 0;
+  json::Int runs = 0;
   double avgMinutes = 0;
-  int deaths = 0;
-  int epics = 0;
-  int rares = 0;
-  int week = 0;
+  json::Int deaths = 0;
+  json::Int epics = 0;
+  json::Int rares = 0;
+  json::Int week = 0;
 };
 KV_JSON_FIELDS(RunTotals,
     json::Field("name", &RunTotals::name),
@@ -598,7 +598,7 @@ KV_JSON_FIELDS(RunTotals,
 struct OpenRun {
   std::string name;
   double minutes = 0;
-  int deaths = 0;
+  json::Int deaths = 0;
 };
 KV_JSON_FIELDS(OpenRun,
     json::Field("name", &OpenRun::name),
@@ -638,11 +638,11 @@ KV_JSON_FIELDS(Reputation,
     json::Field("max", &Reputation::max, json::kOmitEmpty))
 
 struct Resistances {
-  int fire = 0;
-  int nature = 0;
-  int frost = 0;
-  int shadow = 0;
-  int arcane = 0;
+  json::Int fire = 0;
+  json::Int nature = 0;
+  json::Int frost = 0;
+  json::Int shadow = 0;
+  json::Int arcane = 0;
 };
 KV_JSON_FIELDS(Resistances,
     json::Field("fire", &Resistances::fire, json::kOmitEmpty),
@@ -652,9 +652,9 @@ KV_JSON_FIELDS(Resistances,
     json::Field("arcane", &Resistances::arcane, json::kOmitEmpty))
 
 struct Consumable {
-  int itemID = 0;
+  json::Int itemID = 0;
   std::string name;
-  int count = 0;
+  json::Int count = 0;
 };
 KV_JSON_FIELDS(Consumable,
     json::Field("itemID", &Consumable::itemID),
@@ -662,8 +662,8 @@ KV_JSON_FIELDS(Consumable,
     json::Field("count", &Consumable::count))
 
 struct Reagent {
-  int itemID = 0;
-  int count = 0;
+  json::Int itemID = 0;
+  json::Int count = 0;
   std::string name;
   LenientInt price;
 };
@@ -676,7 +676,7 @@ KV_JSON_FIELDS(Reagent,
 struct Recipe {
   std::string profession;
   std::string name;
-  int itemID = 0;
+  json::Int itemID = 0;
   double makes = 0;
   LenientInt price;
   std::vector<Reagent> reagents;
@@ -690,15 +690,15 @@ KV_JSON_FIELDS(Recipe,
     json::Field("reagents", &Recipe::reagents, json::kOmitEmpty))
 
 struct Honor {
-  int rank = 0;
+  json::Int rank = 0;
   std::string rankName;
   double progress = 0;
-  int weekHK = 0;
+  json::Int weekHK = 0;
   LenientInt weekHonor;
-  int lastWeekHK = 0;
+  json::Int lastWeekHK = 0;
   LenientInt lastWeekHonor;
-  int lastWeekStanding = 0;
-  int lifetimeHK = 0;
+  json::Int lastWeekStanding = 0;
+  json::Int lifetimeHK = 0;
 };
 KV_JSON_FIELDS(Honor,
     json::Field("rank", &Honor::rank, json::kOmitEmpty),
@@ -712,17 +712,17 @@ KV_JSON_FIELDS(Honor,
     json::Field("lifetimeHK", &Honor::lifetimeHK, json::kOmitEmpty))
 
 struct JourneyItem {
-  int itemID = 0;
+  json::Int itemID = 0;
   std::string name;
   std::string slot;
-  int percent = 0;
+  json::Int percent = 0;
   std::string kind;
   std::string instance;
   std::string from;
   double chance = 0;
-  int runs = 0;
+  json::Int runs = 0;
   bool raid = false;
-  int minLevel = 0;
+  json::Int minLevel = 0;
 };
 KV_JSON_FIELDS(JourneyItem,
     json::Field("itemID", &JourneyItem::itemID),
@@ -740,7 +740,7 @@ KV_JSON_FIELDS(JourneyItem,
 struct JourneyInstance {
   std::string name;
   double value = 0;
-  int items = 0;
+  json::Int items = 0;
   bool raid = false;
 };
 KV_JSON_FIELDS(JourneyInstance,
@@ -751,8 +751,8 @@ KV_JSON_FIELDS(JourneyInstance,
 
 // The way from the current gear to raid readiness.
 struct GearJourney {
-  int readiness = 0;
-  int gearScore = 0;
+  json::Int readiness = 0;
+  json::Int gearScore = 0;
   std::vector<JourneyItem> items;
   std::vector<JourneyInstance> instances;
 };
@@ -791,14 +791,14 @@ KV_JSON_FIELDS(Endgame,
 // whole: anything wrong inside leaves every field empty.
 struct MountGoal {
   std::string name;
-  int level = 0;
+  json::Int level = 0;
   int64_t cost = 0;
-  int speed = 0;
+  json::Int speed = 0;
   bool honored = false;
   std::string classNote;
   int64_t money = 0;
   int64_t short_ = 0;  // copper still missing
-  int percent = 0;
+  json::Int percent = 0;
   double levelsLeft = 0;
   std::optional<int64_t> perLevel;
   double levelsMeasured = 0;
@@ -807,7 +807,7 @@ struct MountGoal {
   double hoursLeft = 0;
   std::string status;
   std::string method;
-  std::optional<int> riding;
+  std::optional<json::Int> riding;
 };
 KV_JSON_FIELDS(MountGoal,
     json::Field("name", &MountGoal::name),
@@ -837,13 +837,13 @@ struct Notable {
   std::string id;
   std::string title;
   std::string kind;
-  int minLevel = 0;
+  json::Int minLevel = 0;
   std::string reward;
   std::string tip;
   std::string where;
   std::string zone;
-  int questID = 0;
-  std::optional<int> distance;
+  json::Int questID = 0;
+  std::optional<json::Int> distance;
   std::optional<WorldPoint> at;
 };
 KV_JSON_FIELDS(Notable,
@@ -864,10 +864,10 @@ inline bool KeepInList(const Notable& notable) { return !notable.id.empty(); }
 // snapshot's list only with a day and a level.
 struct WeekDay {
   std::string day;
-  int level = 0;
+  json::Int level = 0;
   double minutes = 0;
   LenientInt xp;
-  int deaths = 0;
+  json::Int deaths = 0;
   double deadMinutes = 0;
   double taxiMinutes = 0;
   double runMinutes = 0;
@@ -907,9 +907,9 @@ KV_JSON_FIELDS(IssueNote,
 // Progress since the save, filled by the companion from the chat log; the
 // addon never writes it.
 struct SinceSave {
-  int savedLevel = 0;
+  json::Int savedLevel = 0;
   int64_t xpGained = 0;
-  int kills = 0;
+  json::Int kills = 0;
   std::vector<std::string> questsTurnedIn;
   std::vector<std::string> questsAccepted;
   std::string zoneNow;
@@ -929,7 +929,7 @@ namespace kv::json {
 // Each of the eight keys on its own; never fails.
 template <>
 struct Codec<contract::Endgame> {
-  static void Encode(const contract::Endgame& v, Json& out) { contract::EncodeFields(v, out); }
+  static void Encode(const contract::Endgame& v, Writer& out) { WriteFields(v, out); }
   static Status Decode(const Json& in, contract::Endgame& out, const Path& path) {
     if (!in.is_object()) {
       out = contract::Endgame{};
@@ -944,7 +944,7 @@ struct Codec<contract::Endgame> {
 // All or nothing; never fails.
 template <>
 struct Codec<contract::MountGoal> {
-  static void Encode(const contract::MountGoal& v, Json& out) { contract::EncodeFields(v, out); }
+  static void Encode(const contract::MountGoal& v, Writer& out) { WriteFields(v, out); }
   static Status Decode(const Json& in, contract::MountGoal& out, const Path& path) {
     contract::MountGoal goal;
     if (contract::DecodeFieldwise(in, goal, path)) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,10 @@ TEST(ReadSnapshotTest, RefusesWithTheFixedMessages) {
        "addon uses companion contract 2, this app understands 1"},
       {"no contract", "KorvelSync = { seq = 4 }\n",
        "addon uses companion contract 0, this app understands 1"},
+      {"contract beyond 32 bits", "KorvelSync = { contract = 4294967297 }\n",
+       "addon uses companion contract 4294967297, this app understands 1"},
+      {"contract beyond 64 bits", "KorvelSync = { contract = 18446744073709551616 }\n",
+       "KorvelSync is not a table: json: cannot unmarshal number into field contract of type int"},
       {"fractional quest level", SyncFile("quests = { { id = 1, title = 'Q', level = 12.5 } },"),
        "KorvelSync: json: cannot unmarshal number into field quests.level of type int"},
       {"text where a number belongs", SyncFile("character = { level = 'ten' },"),
@@ -59,7 +64,7 @@ TEST(ReadSnapshotTest, RefusesWithTheFixedMessages) {
 }
 
 TEST(ReadSnapshotTest, ContractMismatchCarriesTheAddonsNumber) {
-  for (int got : {0, 2, 7}) {
+  for (const json::Int got : {0LL, 2LL, 7LL, 4294967297LL, -4294967295LL}) {
     auto snapshot = ReadSnapshot("KorvelSync = { contract = " + std::to_string(got) + ", seq = 1 }");
     ASSERT_FALSE(snapshot.ok());
     EXPECT_EQ(snapshot.error().ContractGot(), got);
@@ -316,6 +321,54 @@ TEST(SnapshotJsonTest, DashboardJsonReadsBackTheSame) {
   Snapshot again;
   ASSERT_TRUE(json::Decode(first, again).ok());
   EXPECT_EQ(json::Encode(again), first);
+}
+
+// The lenient sections as the dashboard sees them: a present 0 kept, the
+// failed parts left out or empty.
+TEST(SnapshotJsonTest, DashboardJsonOfTheLenientSections) {
+  auto read = ReadSnapshot(SyncFile(kRichBody));
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  EXPECT_EQ(json::Encode(*read),
+            R"({"contract":1,"addon":"2.4.1","seq":42,"requestSeq":41,"reason":"ask",)"
+            R"("question":"Where next?","savedAt":1714550000,"character":{"key":"Thrall-Whitemane",)"
+            R"("name":"Thrall","level":23,"class":"SHAMAN","xp":1235,"xpMax":13000,"money":153042,)"
+            R"("talents":{"unspent":1,"picks":[{"tree":"2","name":"Ancestral Knowledge","rank":5},)"
+            R"({"tree":"Enhancement","name":"Shield Spec","rank":1}]},"professions":{"Mining":75}},)"
+            R"("mode":"leveling","location":{"zone":"The Barrens","x":0.512,"world":{"c":1,"x":-2341,)"
+            R"("y":1789.4}},"quests":[{"id":870,"title":"The Forgotten Pools","level":18,"xp":1451,)"
+            R"("objectives":[{"text":"Explore","have":0,"need":1}]}],"plan":{"xpPerHour":22000,)"
+            R"("hub":{"name":"Crossroads","stay":true}},"gear":[{"slot":1,"quality":0,)"
+            R"("stats":{"AGI":1.5,"STA":3}}],"bags":{"free":0},"endgame":{"resistances":{"fire":15}},)"
+            R"("mountGoal":{"name":"","level":0,"cost":0,"money":0,"short":0,"percent":0,)"
+            R"("levelsLeft":0,"status":""},"notable":[{"id":"ony","title":"Onyxia","kind":"",)"
+            R"("minLevel":60,"reward":""}],"seenInbox":40,"weekLog":[{"day":"2024-05-02","level":22,)"
+            R"("minutes":61.5}],"problems":["bags: bag 3 not ready"]})");
+}
+
+// Whole numbers use 64 bits: ids and counters beyond 32 bits are read and
+// shown as they are.
+TEST(ReadSnapshotTest, IntegersBeyond32Bits) {
+  auto read = ReadSnapshot(SyncFile(R"(	["seq"] = 4294967297,
+	["requestSeq"] = 4294967296,
+	["seenInbox"] = -4294967296,
+	["character"] = { ["level"] = 8589934592, ["professions"] = { ["Mining"] = 4294967300 } },
+	["quests"] = { { ["id"] = 9007199254740993, ["title"] = "Q", ["level"] = 1 } },
+	["gear"] = { { ["slot"] = 1, ["quality"] = 4294967297 } },)"));
+  ASSERT_TRUE(read.ok()) << read.error().Text();
+  EXPECT_EQ(read->seq, 4294967297);
+  EXPECT_EQ(read->requestSeq, 4294967296);
+  EXPECT_EQ(read->seenInbox, -4294967296);
+  EXPECT_EQ(read->character.level, 8589934592);
+  EXPECT_EQ(read->character.professions.at("Mining"), 4294967300);
+  ASSERT_EQ(read->quests.size(), 1u);
+  EXPECT_EQ(read->quests[0].id, 9007199254740992);  // the nearest double, as the game holds it
+  EXPECT_EQ(read->gear.at(0).quality, 4294967297);
+  const std::string text = json::Encode(*read);
+  EXPECT_NE(text.find(R"("seq":4294967297,"requestSeq":4294967296)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("seenInbox":-4294967296)"), std::string::npos) << text;
+  Snapshot again;
+  ASSERT_TRUE(json::Decode(text, again).ok());
+  EXPECT_EQ(json::Encode(again), text);
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ constexpr std::string_view kNoGameData =
 
 }  // namespace
 
-int NextLatency(int estimate, int64_t seconds) {
+json::Int NextLatency(json::Int estimate, int64_t seconds) {
   if (seconds <= 0) return estimate;
-  return static_cast<int>((seconds + estimate + 1) / 2);
+  // Halved first: a stored estimate may be as large as the file holds.
+  return estimate / 2 + seconds / 2 + (estimate % 2 + seconds % 2 + 1) / 2;
 }
 
 std::string Engine::shouldAdviseLocked(State& state) {

@@ -25,10 +25,10 @@ struct Engine::State {
   Character view;
   std::string flavorDir;
   // The highest requestSeq answered or passed over.
-  int answeredSeq = 0;
+  json::Int answeredSeq = 0;
   SystemTime lastAuto{};  // when automatic advice was last asked
   std::string lastHash;   // the state hash last advised on
-  int latency = kNewLatency;  // seconds one advice takes, estimated
+  json::Int latency = kNewLatency;  // seconds one advice takes, estimated
   SharedHistory history = std::make_shared<const std::vector<session::Point>>();
   // An advice request is being started, runs or is being finished; wider
   // than view.thinking, which covers only the provider call.

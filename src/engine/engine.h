@@ -21,6 +21,7 @@
 
 #include "advisor/provider.h"
 #include "base/context.h"
+#include "base/json_record.h"
 #include "base/result.h"
 #include "base/signal.h"
 #include "base/latest_write.h"
@@ -58,7 +59,7 @@ inline constexpr size_t kAdviceWorkers = 3;
 
 // The latency estimate after an answer that took `seconds`: the mean of the
 // two, rounded up; an instant (or cached) answer leaves it as it was.
-int NextLatency(int estimate, int64_t seconds);
+json::Int NextLatency(json::Int estimate, int64_t seconds);
 
 using ProviderSource = std::function<Result<std::shared_ptr<advisor::Provider>>()>;
 

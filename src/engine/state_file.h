@@ -17,9 +17,9 @@ namespace kv::engine {
 
 struct SavedCharacter {
   std::string flavorDir;
-  int answeredSeq = 0;
+  json::Int answeredSeq = 0;
   std::string lastHash;
-  int latency = 0;
+  json::Int latency = 0;
   std::shared_ptr<const contract::Inbox> inbox;
   std::vector<session::Point> history;
 };

@@ -48,7 +48,7 @@ struct Fatal {
 
 // Whether a copy of this program serves `port`; if so, asks it to show its
 // window. Returns true when the hand-over is done.
-bool HandOver(int port, const std::string& token, const std::string& start_url) {
+bool HandOver(int64_t port, const std::string& token, const std::string& start_url) {
   const http::Client client;
   const auto base = fmt::format("http://127.0.0.1:{}", port);
   auto probe = client.Do(Context::Background(), {.url = base + "/api/state", .timeout = 1s, .max_reply = 64 << 10});
@@ -70,7 +70,7 @@ bool HandOver(int port, const std::string& token, const std::string& start_url) 
 
 // Binds the listening socket, retrying for about ten seconds after an update
 // while the old copy lets go of the port.
-Result<int> Listen(const std::string& host, int port, bool after_update) {
+Result<int> Listen(const std::string& host, int64_t port, bool after_update) {
   auto fd = platform::ListenTCP(host, port);
   for (int i = 0; !fd.ok() && after_update && i < kAfterUpdateRetries; ++i) {
     std::this_thread::sleep_for(kAfterUpdatePause);
@@ -142,7 +142,7 @@ int Run(const Options& options) {
   std::unique_ptr<config::Store> store = std::move(*loaded);
 
   // 4-5. Port, token, start address, listener.
-  const int port = store->Port();
+  const int64_t port = store->Port();
   const std::string token = store->Token();
   const std::string start_url = fmt::format("http://127.0.0.1:{}/?t={}", port, token);
   const bool lan = store->Settings().lan;
@@ -169,7 +169,8 @@ int Run(const Options& options) {
   core->Restart = [self, dir, &shell] { RestartProcess(self, dir, *shell); };
 
   // 14-17. Serve, run the core, shut down when the context ends.
-  web::HttpServer server(core->Handler(port));
+  // A port that could be bound fits an int.
+  web::HttpServer server(core->Handler(static_cast<int>(port)));
   Status serve_result;
   Signal served;
   std::jthread serving([&] {

@@ -175,6 +175,18 @@ TEST_F(StartupTest, PortOutsideTheRangeIsFatal) {
             "can't use port 99999 (is another program using it?): listen tcp: address 99999: invalid port\n");
 }
 
+// A port beyond 32 bits is read whole, so it is refused, not cut down to the
+// free port the fixture picked.
+TEST_F(StartupTest, PortBeyond32BitsIsFatal) {
+  const int64_t port = port_ + (int64_t{1} << 32);
+  dir_.Write("settings/settings.json", "{\"port\": " + std::to_string(port) + "}");
+  auto run = Start(Settings());
+  EXPECT_EQ(run->Wait(10s), 1);
+  EXPECT_EQ(run->Stderr(), "can't use port " + std::to_string(port) +
+                               " (is another program using it?): listen tcp: address " +
+                               std::to_string(port) + ": invalid port\n");
+}
+
 TEST_F(StartupTest, AfterUpdateWaitsForThePort) {
   auto held = platform::ListenTCP("127.0.0.1", port_);
   ASSERT_TRUE(held.ok());

@@ -60,9 +60,11 @@ std::vector<std::string> PrivateIPv4Addresses() {
   return out;
 }
 
-Result<int> ListenTCP(const std::string& host, int port) {
+Result<int> ListenTCP(const std::string& host, int64_t port) {
   // Checked before anything else, in the words Go's address parser uses.
-  if (port < 0 || port > 65535) return Error(fmt::format("listen tcp: address {}: invalid port", port));
+  if (port < 0 || port > 65535) {
+    return Error(fmt::format("listen tcp: address {}: invalid port", port));
+  }
   const std::string where = fmt::format("listen tcp {}:{}", host, port);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

@@ -2,6 +2,7 @@
 // server. Safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ bool IsPrivateIPv4(const std::string& address);
 // The error reads like "listen tcp 127.0.0.1:47317: bind: address already in
 // use", or "listen tcp: address 99999: invalid port" for a port outside
 // 0-65535.
-Result<int> ListenTCP(const std::string& host, int port);
+Result<int> ListenTCP(const std::string& host, int64_t port);
 
 // The socket of this process connected from `remote_addr`:`remote_port` to
 // `local_addr`:`local_port`; -1 when there is none.

@@ -35,7 +35,7 @@ TEST(NetTest, ListenReportsABusyPortLikeGo) {
 }
 
 TEST(NetTest, ListenRefusesPortsOutsideTheRange) {
-  for (int port : {65536, 99999, -1}) {
+  for (const int64_t port : {65536L, 99999L, -1L, 4294967297L, -4294967296L}) {
     for (const char* host : {"127.0.0.1", ""}) {
       auto fd = ListenTCP(host, port);
       ASSERT_FALSE(fd.ok()) << port;

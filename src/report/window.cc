@@ -1,7 +1,6 @@
 #include "report/window.h"
 
 #include <algorithm>
-#include <limits>
 #include <map>
 
 #include "chatlog/xp_table.h"
@@ -15,25 +14,20 @@ bool InRange(const Row& row, const std::string& from, const std::string& to) {
   return row.day >= from && row.day <= to;
 }
 
-bool Levelling(int level) { return level >= 1 && level < chatlog::kMaxLevel; }
-
-int ClampToInt(int64_t value) {
-  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max()));
-}
+bool Levelling(json::Int level) { return level >= 1 && level < chatlog::kMaxLevel; }
 
 }  // namespace
 
-double TypicalXPPerHour(int level) {
+double TypicalXPPerHour(json::Int level) {
   if (!Levelling(level)) return 0;
-  return 85.0 * (5.0 * level + 45.0);
+  return 85.0 * (5.0 * static_cast<double>(level) + 45.0);
 }
 
 Window window(std::span<const Row> rows, const std::string& from, const std::string& to) {
   Window w;
   w.from = from;
   w.to = to;
-  int64_t deaths = 0;
+  json::Int deaths = 0;
   bool any = false;
   for (const Row& row : rows) {
     if (!InRange(row, from, to)) continue;
@@ -57,7 +51,7 @@ Window window(std::span<const Row> rows, const std::string& from, const std::str
   }
   if (w.minutes > 0) w.speed = w.typicalHours / (w.minutes / 60);
   w.lostMinutes = w.deadMinutes + w.taxiMinutes + w.runMinutes + w.detourMinutes;
-  w.deaths = ClampToInt(deaths);
+  w.deaths = deaths;
 
   w.minutes = RoundTo(w.minutes, 1);
   w.levels = RoundTo(w.levels, 2);
@@ -74,7 +68,7 @@ Window window(std::span<const Row> rows, const std::string& from, const std::str
 
 std::vector<LevelRow> levelRows(std::span<const Row> rows, const std::string& from,
                                 const std::string& to) {
-  std::map<int, LevelRow> by_level;
+  std::map<json::Int, LevelRow> by_level;
   for (const Row& row : rows) {
     if (!InRange(row, from, to) || row.level <= 0) continue;
     LevelRow& level = by_level[row.level];

@@ -14,7 +14,7 @@
 namespace kv::report {
 
 // Experience per hour of a typical player at `level`; 0 outside 1..59.
-double TypicalXPPerHour(int level);
+double TypicalXPPerHour(json::Int level);
 
 // Figures are rounded half away from zero: minutes to 1 decimal, levels,
 // hours and speed to 2.
@@ -24,11 +24,11 @@ struct Window {
   double minutes = 0;
   int64_t xp = 0;
   double levels = 0;  // levels gained, as parts of each level's requirement
-  int startLevel = 0;  // lowest level among the rows
-  int endLevel = 0;    // highest
+  json::Int startLevel = 0;  // lowest level among the rows
+  json::Int endLevel = 0;    // highest
   double typicalHours = 0;  // a typical player's hours for the same experience
   double speed = 0;         // typicalHours per hour played; above 1 is faster
-  int deaths = 0;
+  json::Int deaths = 0;
   double deadMinutes = 0;
   double taxiMinutes = 0;
   double runMinutes = 0;     // long runs with nothing to show
@@ -71,7 +71,7 @@ KV_JSON_FIELDS(Day,
 
 // How one level went this week.
 struct LevelRow {
-  int level = 0;
+  json::Int level = 0;
   double minutes = 0;
   int64_t xp = 0;
   double share = 0;    // part of the level's requirement gained this week

@@ -6,7 +6,7 @@
 
 namespace kv::session {
 
-std::vector<Point> Record(std::vector<Point> history, int64_t at, int level, int64_t xp,
+std::vector<Point> Record(std::vector<Point> history, int64_t at, json::Int level, int64_t xp,
                           int64_t xpMax, int64_t money, std::string zone,
                           std::vector<QuestRef> quests) {
   if (at == 0 || level == 0) return history;

@@ -20,7 +20,7 @@ inline constexpr size_t kHistoryPoints = 300;
 
 // A quest in the log at one save.
 struct QuestRef {
-  int id = 0;
+  json::Int id = 0;
   std::string title;
   bool complete = false;  // objectives done, ready to turn in
 
@@ -34,7 +34,7 @@ KV_JSON_FIELDS(QuestRef,
 // One save of the character.
 struct Point {
   int64_t at = 0;  // the Snapshot's savedAt, Unix seconds
-  int level = 0;
+  json::Int level = 0;
   int64_t xp = 0;     // into the level
   int64_t xpMax = 0;  // needed for the level
   int64_t money = 0;  // copper
@@ -56,7 +56,7 @@ KV_JSON_FIELDS(Point,
 // point, leaves the history as it is; one in the same second as the last
 // point replaces it. A new point trims the front to 14 days before it and
 // to the newest 300 points.
-std::vector<Point> Record(std::vector<Point> history, int64_t at, int level, int64_t xp,
+std::vector<Point> Record(std::vector<Point> history, int64_t at, json::Int level, int64_t xp,
                           int64_t xpMax, int64_t money, std::string zone,
                           std::vector<QuestRef> quests);
 

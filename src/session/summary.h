@@ -22,8 +22,8 @@ struct Summary {
   int64_t start = 0;  // Unix seconds
   int64_t end = 0;    // the last save of the session
   double minutes = 0;
-  int startLevel = 0;
-  int endLevel = 0;
+  json::Int startLevel = 0;
+  json::Int endLevel = 0;
   int64_t xpGained = 0;
   double xpPerHour = 0;  // a whole number
   int64_t planXPPerHour = 0;  // the route plan's expected rate
@@ -32,7 +32,7 @@ struct Summary {
   std::vector<std::string> questsTurnedIn;  // in the order found
   std::vector<std::string> questsLeftLog;   // dropped unfinished, sorted
   int saves = 0;
-  int kills = 0;  // as the addon counted them
+  json::Int kills = 0;  // as the addon counted them
   int64_t killXP = 0;
   std::string source;  // "saves" or "addon"; empty without any save
 

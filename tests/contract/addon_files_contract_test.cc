@@ -117,7 +117,7 @@ TEST_F(AddonFilesTest, SanitizedInboxesLoadAsTheirJson) {
     }
     return s;
   };
-  const std::set<int> known = {1, 2, 3, 870, 2147483647};
+  const std::set<json::Int> known = {1, 2, 3, 870, 2147483647};
   std::vector<std::string> files;
   std::vector<json::Json> meant;
   for (int n = 0; n < 40; ++n) {
@@ -181,7 +181,7 @@ TEST_F(AddonFilesTest, GameStyleSnapshotReads) {
   EXPECT_EQ(s.character.level, 23);
   EXPECT_EQ(s.character.xp, 4411);
   EXPECT_EQ(s.character.professions,
-            (std::map<std::string, int>{{"Herbalism", 60}, {"Mining", 75}}));
+            (std::map<std::string, json::Int>{{"Herbalism", 60}, {"Mining", 75}}));
   EXPECT_EQ(s.character.talents->picks.at(0).tree.value, "2");
   EXPECT_EQ(s.location.subzone, "The Crossroads");
   EXPECT_EQ(s.location.world->y, -2596);
@@ -201,7 +201,7 @@ TEST_F(AddonFilesTest, GameStyleSnapshotReads) {
   EXPECT_EQ(s.notable.size(), 1u);
   EXPECT_EQ(s.weekLog.at(0).xp, 18000);
   EXPECT_EQ(s.problems, std::vector<std::string>{"bags: bag 3 not ready"});
-  EXPECT_EQ(KnownQuestIDs(s), (std::set<int>{848, 855, 870}));
+  EXPECT_EQ(KnownQuestIDs(s), (std::set<json::Int>{848, 855, 870}));
 }
 
 }  // namespace
