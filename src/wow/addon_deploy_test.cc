@@ -122,8 +122,9 @@ class AddonDeployTest : public ::testing::Test {
   std::shared_ptr<const FileTree> Tree(const std::map<std::string, std::string>& files) {
     const std::string root = dir_.path() + "/tree" + std::to_string(trees_++);
     fs::create_directories(root);
-    for (const auto& [path, data] : files)
+    for (const auto& [path, data] : files) {
       dir_.Write(root.substr(dir_.path().size() + 1) + "/" + path, data);
+    }
     return FolderTree(root);
   }
   std::shared_ptr<const FileTree> CarriedTree() {
