@@ -16,6 +16,7 @@
 #include "engine/for_game.h"
 #include "engine/state_file.h"
 #include "engine/state_hash.h"
+#include "wow/addon_folder_lock.h"
 #include "wow/file_path.h"
 
 namespace kv::engine {
@@ -228,6 +229,9 @@ Status Engine::writeInbox(const std::string& flavorDir) {
     std::map<std::string, contract::Inbox> game;
     for (const auto& [key, inbox] : inboxes) game[key] = forGame(*inbox);
     const wow::Flavor flavor{wow::BaseName(flavorDir), flavorDir, ""};
+    // An install swapping the addon folder finishes first: the file then
+    // goes to the new folder, not to the old one about to be removed.
+    const wow::AddonFolderLock hold(flavorDir);
     std::error_code ec;
     if (!std::filesystem::is_directory(flavor.LoadedDir(), ec)) {
       return Error("Wayloom is not installed in this game folder");

@@ -8,6 +8,7 @@
 
 #include "wow/candidates.h"
 #include "wow/file_path.h"
+#include "wow/glob.h"
 #include "wow/toc_version.h"
 
 namespace kv::wow {
@@ -40,34 +41,6 @@ bool ListNames(const std::string& dir, std::vector<std::string>& names) {
   return true;
 }
 
-// `base`/`name` for a clean `base`.
-std::string Child(const std::string& base, std::string_view name) {
-  std::string path(base);
-  if (base != "/") path.push_back('/');
-  path.append(name.data(), name.size());
-  return path;
-}
-
-// Paths under `base` matching the pattern `levels`, where "*" is any single
-// entry name and anything else a literal name. Unreadable folders count as
-// empty, as filepath.Glob treats them.
-void Glob(const std::string& base, const std::vector<std::string_view>& levels, size_t at,
-          std::vector<std::string>& out) {
-  if (at == levels.size()) {
-    out.push_back(base);
-    return;
-  }
-  if (levels[at] != "*") {
-    const std::string next = Child(base, levels[at]);
-    if (Exists(next)) Glob(next, levels, at + 1, out);
-    return;
-  }
-  std::vector<std::string> names;
-  if (!ListNames(base, names)) return;
-  std::sort(names.begin(), names.end());
-  for (const auto& name : names) Glob(Child(base, name), levels, at + 1, out);
-}
-
 }  // namespace
 
 bool LooksLikeFlavorName(std::string_view name) {
@@ -94,11 +67,10 @@ std::string Flavor::InboxPath() const { return JoinPath(LoadedDir(), kInboxFile)
 
 std::vector<CharacterFile> Flavor::CharacterFiles() const {
   const std::string base = CleanPath(dir);
-  std::vector<std::string> paths;
-  Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kSavedVariablesFile}, 0, paths);
-  std::vector<std::string> legacy;
-  Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kLegacySavedVariablesFile}, 0,
-       legacy);
+  std::vector<std::string> paths =
+      Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kSavedVariablesFile});
+  std::vector<std::string> legacy =
+      Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kLegacySavedVariablesFile});
   for (auto& path : legacy) {
     if (!Exists(JoinPath(DirName(path), kSavedVariablesFile))) paths.push_back(std::move(path));
   }

@@ -1,0 +1,257 @@
+#include "wow/addon_deploy.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "base/atomic_file.h"
+#include "base/go_text.h"
+#include "wow/addon_folder_lock.h"
+#include "wow/file_path.h"
+#include "wow/glob.h"
+
+namespace kv::wow {
+namespace {
+
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kFileMode = 0644;
+constexpr std::string_view kTempPrefix = ".korvel-install-";
+constexpr std::string_view kBackupSuffix = ".old";
+// Further backups of saved variables are numbered ".bak.2" up to this.
+constexpr int kMaxSavedVariablesBackups = 99;
+
+std::optional<struct stat> Lstat(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+std::optional<struct stat> Stat(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+bool ModifiedAfter(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Creates `path` and its missing parents with `mode` (less the umask), as
+// Go's os.MkdirAll. A link to a folder counts as a folder.
+Status MkdirAll(const std::string& path, mode_t mode) {
+  if (auto st = Stat(path)) {
+    if (S_ISDIR(st->st_mode)) return Ok();
+    return PathError("mkdir", path, ENOTDIR);
+  }
+  const std::string parent = DirName(path);
+  if (parent != path) {
+    if (auto made = MkdirAll(parent, mode); !made) return made;
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    const int err = errno;
+    // Made meanwhile by someone else.
+    if (auto st = Stat(path); st && S_ISDIR(st->st_mode)) return Ok();
+    return PathError("mkdir", path, err);
+  }
+  return Ok();
+}
+
+std::string RandomSuffix() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  return fmt::format("{}", rng() % 10000000000ULL);
+}
+
+// A new folder named ".korvel-install-<random>" inside `parent`.
+Result<std::string> MakeTempFolder(const std::string& parent) {
+  for (int attempt = 0;; ++attempt) {
+    std::string path = JoinPath(parent, std::string(kTempPrefix) + RandomSuffix());
+    if (::mkdir(path.c_str(), kFolderMode) == 0) return path;
+    if (errno != EEXIST || attempt >= 100) return PathError("mkdir", path, errno);
+  }
+}
+
+// Writes a file that must not exist yet, flushed to disk so that the swap
+// never puts a folder of half-written files in place.
+Status WriteNewFile(const std::string& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  if (fd < 0) return PathError("open", path, errno);
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return PathError("write", path, err);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return PathError("sync", path, err);
+  }
+  if (::close(fd) != 0) return PathError("close", path, errno);
+  return Ok();
+}
+
+Status Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return PathError("rename", from + " " + to, errno);
+  return Ok();
+}
+
+void RemoveAll(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+// Removes the temporary folder when the install ends, however it ends.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string path) : path_(std::move(path)) {}
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() { RemoveAll(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  const std::string path_;
+};
+
+// Step 3: the tree copied into `into`, walked in lexical order.
+Status CopyTree(const FileTree& tree, const std::string& into) {
+  for (const std::string& path : tree.Files()) {
+    if (path.find("..") != std::string::npos) return Error("bad path " + quote(path));
+    // Tree paths use "/", which is already this platform's separator.
+    const std::string target = JoinPath(into, path);
+    if (auto made = MkdirAll(DirName(target), kFolderMode); !made) return made;
+    auto data = tree.ReadFile(path);
+    if (!data) return data.error();
+    if (auto written = WriteNewFile(target, *data); !written) return written;
+  }
+  return Ok();
+}
+
+// Step 4: the player's current inbox, wherever the game loads it from, in
+// place of the tree's empty one. Errors are ignored: the next advice writes
+// it again.
+void KeepInbox(const Flavor& flavor, const std::string& into) {
+  auto inbox = ReadWholeFile(flavor.InboxPath());
+  if (!inbox) return;
+  const std::string target = JoinPath(into, kInboxFile);
+  if (!MkdirAll(DirName(target), kFolderMode)) return;
+  (void)WriteFileAtomic(target, *inbox, {.mode = kFileMode});
+}
+
+// A free name in `folder` for keeping Wayloom.lua before it is replaced:
+// Wayloom.lua.bak, or Wayloom.lua.bak.2 and on when earlier ones exist.
+std::optional<std::string> FreeBackupName(const std::string& folder) {
+  for (int n = 1; n <= kMaxSavedVariablesBackups; ++n) {
+    std::string name(kSavedVariablesBackup);
+    if (n > 1) name += fmt::format(".{}", n);
+    std::string path = JoinPath(folder, name);
+    if (!Lstat(path)) return path;
+  }
+  return std::nullopt;
+}
+
+// Step 2 of the migration for one legacy file.
+void CarryOver(const std::string& legacy) {
+  const auto legacy_stat = Stat(legacy);
+  if (!legacy_stat || !S_ISREG(legacy_stat->st_mode)) return;
+  const std::string folder = DirName(legacy);
+  const std::string current = JoinPath(folder, kSavedVariablesFile);
+  // A dangling link counts as no file: replacing it loses nothing.
+  const auto current_stat = Stat(current);
+  if (current_stat && !ModifiedAfter(*legacy_stat, *current_stat)) return;
+  auto bytes = ReadWholeFile(legacy);
+  if (!bytes) return;
+  if (current_stat) {
+    // What the player saved under the new name is kept, never destroyed:
+    // without a backup the file is not replaced.
+    auto kept = ReadWholeFile(current);
+    if (!kept) return;
+    const auto backup = FreeBackupName(folder);
+    if (!backup) return;
+    if (!WriteFileAtomic(*backup, *kept,
+                         {.mode = static_cast<unsigned>(current_stat->st_mode & 0777)})) {
+      return;
+    }
+  }
+  (void)WriteFileAtomic(current, *bytes,
+                        {.mode = static_cast<unsigned>(legacy_stat->st_mode & 0777)});
+}
+
+}  // namespace
+
+Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
+  // 1. The build must carry the addon.
+  if (tree == nullptr || !tree->HasFile(BaseName(kAddonManifest))) {
+    return Error(std::string(kNoAddonInBuild));
+  }
+  // 2. The temporary folder beside the addon folder, so the swap is a rename
+  // within one folder.
+  const std::string target = JoinPath(flavor.dir, kAddonDir);
+  const std::string addons = DirName(target);
+  if (auto made = MkdirAll(addons, kFolderMode); !made) return made;
+  auto temp_path = MakeTempFolder(addons);
+  if (!temp_path) return temp_path.error();
+  const TempFolder temp(std::move(*temp_path));
+
+  // 3. The carried files.
+  if (auto copied = CopyTree(*tree, temp.path()); !copied) return copied;
+
+  {
+    // From taking the inbox until the new folder is in place, inbox writes
+    // for this flavour wait: one written meanwhile would go to the folder
+    // about to be replaced.
+    const AddonFolderLock hold(flavor.dir);
+    // 4. The player's advice.
+    KeepInbox(flavor, temp.path());
+    // 5. A backup left by an interrupted install.
+    const std::string backup = target + std::string(kBackupSuffix);
+    RemoveAll(backup);
+    // 6. The old folder out of the way; the game or an addon manager may
+    // hold it.
+    const bool had_target = Lstat(target).has_value();
+    if (had_target) {
+      if (auto moved = Rename(target, backup); !moved) {
+        return Error::Wrap(std::string(kCloseTheGame), moved.error());
+      }
+    }
+    // 7. The new folder in its place, or the old one back.
+    if (auto swapped = Rename(temp.path(), target); !swapped) {
+      if (had_target) (void)Rename(backup, target);
+      return swapped;
+    }
+    // 8.
+    RemoveAll(backup);
+  }
+  // 9.
+  migrateLegacy(flavor);
+  return Ok();
+}
+
+void migrateLegacy(const Flavor& flavor) {
+  const std::string base = CleanPath(flavor.dir);
+  std::vector<std::string> legacy =
+      Glob(base, {"WTF", "Account", "*", "SavedVariables", kLegacySavedVariablesFile});
+  for (auto& path :
+       Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kLegacySavedVariablesFile})) {
+    legacy.push_back(std::move(path));
+  }
+  for (const auto& path : legacy) CarryOver(path);
+
+  const std::string legacy_dir = JoinPath(base, kLegacyAddonDir);
+  RemoveAll(legacy_dir);
+  RemoveAll(legacy_dir + std::string(kBackupSuffix));
+}
+
+}  // namespace kv::wow

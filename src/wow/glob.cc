@@ -1,0 +1,57 @@
+#include "wow/glob.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace kv::wow {
+namespace {
+
+// Any kind of entry counts, a dangling link included.
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// `base`/`name` for a clean `base`.
+std::string Child(const std::string& base, std::string_view name) {
+  std::string path(base);
+  if (base != "/") path.push_back('/');
+  path.append(name.data(), name.size());
+  return path;
+}
+
+void Match(const std::string& base, const std::vector<std::string_view>& levels, size_t at,
+           std::vector<std::string>& out) {
+  if (at == levels.size()) {
+    out.push_back(base);
+    return;
+  }
+  if (levels[at] != "*") {
+    const std::string next = Child(base, levels[at]);
+    if (Exists(next)) Match(next, levels, at + 1, out);
+    return;
+  }
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(base, ec);
+  if (ec) return;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) Match(Child(base, name), levels, at + 1, out);
+}
+
+}  // namespace
+
+std::vector<std::string> Glob(const std::string& base,
+                              const std::vector<std::string_view>& levels) {
+  std::vector<std::string> out;
+  Match(base, levels, 0, out);
+  return out;
+}
+
+}  // namespace kv::wow
