@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "contract/clean.h"
 #include "platform/net.h"
 #include "platform/paths.h"
+#include "wow/addon_deploy.h"
 #include "wow/toc_version.h"
 
 namespace kv {
@@ -181,6 +183,19 @@ void App::redetect() {
   broadcast();
 }
 
+Status App::InstallAddon(const std::string& dir) {
+  const wow::Inspection detected = Install();
+  if (!detected.found) return Error("World of Warcraft not found");
+  const auto& flavors = detected.install.flavors;
+  const auto flavor = std::find_if(flavors.begin(), flavors.end(), [&](const wow::Flavor& f) { return f.dir == dir; });
+  if (flavor == flavors.end()) return Error("unknown game folder");
+  if (auto installed = wow::InstallAddon(*flavor, Addon.get()); !installed) return installed;
+  Logf("Installed Wayloom {} in {}. Restart the game (or log out to the menu) to load it.", addon_version_,
+       flavor->name);
+  redetect();
+  return Ok();
+}
+
 wowView App::WowView() {
   const Detected detected = Detection();
   wowView view;
@@ -290,6 +305,7 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/window", bind(&App::handleWindow));
   router->Add("POST", "/api/apikey", bind(&App::handleAPIKey));
   router->Add("POST", "/api/settings", bind(&App::handleSettings));
+  router->Add("POST", "/api/install", bind(&App::handleInstall));
   router->Add("POST", "/api/refresh", bind(&App::handleRefresh));
   router->Add("POST", "/api/pin", bind(&App::handlePin));
   router->Add("POST", "/api/session", bind(&App::handleSession));

@@ -83,6 +83,9 @@ class App {
   // Forgets the detected installation, detects again and tells the
   // dashboard.
   void redetect();
+  // Installs or updates the carried addon in the detected flavour whose
+  // folder is `dir`, logs it and detects the game again.
+  Status InstallAddon(const std::string& dir);
   // The version in the carried addon's Wayloom.toc; empty without an addon.
   const std::string& AddonVersion() const { return addon_version_; }
 
@@ -139,6 +142,7 @@ class App {
   std::optional<CharacterSession> SessionFor(const web::Request& req, web::Response& res);
 
   void handleSettings(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleInstall(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleSession(const Context&, const web::Request&, web::Response&, const PathValues&);

@@ -73,6 +73,16 @@ void App::handleSettings(const Context&, const web::Request& req, web::Response&
   writeRecord(res, okAnswer{});
 }
 
+void App::handleInstall(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
+  installRequest body;
+  if (!ReadBody(req, res, body)) return;
+  if (auto installed = InstallAddon(body.dir); !installed) {
+    writeError(res, 500, installed.error().Text());
+    return;
+  }
+  writeRecord(res, okAnswer{});
+}
+
 void App::handleRefresh(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
   keyRequest body;
   if (!ReadBody(req, res, body)) return;

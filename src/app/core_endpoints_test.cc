@@ -5,6 +5,7 @@
 
 #include "app/app_server_test_fixture.h"
 #include "base/atomic_file.h"
+#include "base/file_tree.h"
 #include "support/saved_variables.h"
 #include "support/scoped_env.h"
 
@@ -20,6 +21,12 @@ class CoreEndpointsTest : public AppServerTest {
     dir_.Write(kSave, testing::SavedVariablesText(testing::SampleSync(3, 0, "load", NowSeconds())));
     AppServerTest::SetUp();
     ASSERT_TRUE(store_->Update([&](config::Settings& s) { s.wowRoot = dir_.Join("wow"); }).ok());
+    // A core that carries a small addon tree.
+    dir_.Write("carried/Wayloom.toc", "## Version: 2.0.0\n");
+    dir_.Write("carried/Companion/Inbox.lua", "");
+    StopServer();
+    app_ = App::New("0.1.0-test", store_.get(), FolderTree(dir_.Join("carried")), advisor::ClaudeFactory);
+    StartServer([this](int port) { return app_->Handler(port); });
     running_ = std::thread([this] { app_->Run(run_); });
     for (int i = 0; i < 100 && app_->Engine->Characters().empty(); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_EQ(app_->Engine->Characters().size(), 1u);
@@ -74,6 +81,9 @@ TEST_F(CoreEndpointsTest, Failures) {
       {"/api/session", nobody, 400, "sync from the game first so I know your character"},
       {"/api/weekly", nobody, 400, "sync from the game first so I know your character"},
       {"/api/session-review", nobody, 400, "sync from the game first so I know your character"},
+      {"/api/install", "{", 400, ""},
+      {"/api/install", R"({"dir":"/nowhere"})", 500, "unknown game folder"},
+      {"/api/install", "{\"dir\":\"" + dir_.Join("wow/_CLASSIC_ERA_") + "\"}", 500, "unknown game folder"},
       {"/api/session-review", thrall, 400,
        "not enough of a session yet: play at least 10 minutes, then /reload or log out so Wayloom saves your "
        "progress"},
@@ -152,6 +162,22 @@ TEST_F(CoreEndpointsTest, SessionWeeklyPinAndRefresh) {
   auto refresh = Post("/api/refresh", R"({"key":"Thrall-Whitemane"})");
   EXPECT_EQ(refresh.status, 200) << refresh.body;
   EXPECT_EQ(Post("/api/refresh", R"({"key":"Nobody-Nowhere"})").status, 400);
+}
+
+TEST_F(CoreEndpointsTest, InstallPutsTheCarriedAddonInTheFlavour) {
+  const std::string flavor = dir_.Join("wow/_classic_era_");
+  auto res = Post("/api/install", "{\"dir\":\"" + flavor + "\"}");
+  EXPECT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(*ReadWholeFile(flavor + "/Interface/AddOns/Wayloom/Wayloom.toc"), "## Version: 2.0.0\n");
+  const auto texts = LogTexts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "Installed Wayloom 2.0.0 in _classic_era_. Restart the game (or log out to the menu) to load "
+                      "it."),
+            texts.end());
+  // Detected again at once: the dashboard shows the new version.
+  const auto state = app_->state(port_);
+  ASSERT_EQ(state.wow.flavors.size(), 1u);
+  EXPECT_EQ(state.wow.flavors[0].flavor.addonVersion, "2.0.0");
 }
 
 }  // namespace

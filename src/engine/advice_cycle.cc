@@ -141,7 +141,7 @@ void Engine::finish(State& state, const std::shared_ptr<const contract::Snapshot
   // What depends only on the snapshot and the answer is worked out before
   // the lock is taken.
   const std::string hash = StateHash(*snapshot);
-  const std::set<int> known = contract::KnownQuestIDs(*snapshot);
+  const auto known = contract::KnownQuestIDs(*snapshot);
   std::string message;
   std::optional<std::string> inner_detail;
   if (error) {
@@ -276,7 +276,7 @@ Status Engine::Pin(const std::string& key, const std::string& question,
   std::unique_lock building(state->nextInbox);
   std::shared_ptr<const contract::Inbox> previous;
   std::shared_ptr<const contract::Snapshot> saved;
-  int answered = 0;
+  json::Int answered = 0;
   std::string flavor_dir;
   {
     std::scoped_lock lock(mu_);

@@ -552,8 +552,8 @@ TEST_F(AddonDeployTest, MigrationRemovesTheLegacyAddonOnly) {
             (std::vector<std::string>{"Korvel.lua", "Wayloom.lua"}));
 }
 
-// The tree this repository carries (addon/Wayloom) installs as Part 14.1
-// describes it: the manifest at its root with its version line, the empty
+// The tree this repository carries (addon/Wayloom) installs as the addon
+// expects it: the manifest at its root with its version line, the empty
 // inbox.
 TEST_F(AddonDeployTest, CarriedTreeInstalls) {
   const auto carried = FolderTree(KV_ADDON_TREE);

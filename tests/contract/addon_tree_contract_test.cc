@@ -1,4 +1,4 @@
-// The addon tree this repository carries (addon/Wayloom, Part 14.1): the
+// The addon tree this repository carries (addon/Wayloom): the
 // manifest says what the game and the companion need, lists every Lua file
 // of the tree in its load order, and the placeholder inbox loads in the real
 // Lua 5.1 the way the game loads an addon file, leaving no advice.
