@@ -531,6 +531,9 @@ void HttpServer::Shutdown(std::chrono::milliseconds grace) {
     impl_->phase = Impl::Phase::kStopped;
     return;
   }
+  // Once stopped, nothing runs the loop again: a task left in it would keep
+  // the server alive.
+  if (impl_->phase == Impl::Phase::kStopped) return;
   asio::post(impl_->io, [impl = impl_, grace] { impl->BeginShutdown(grace); });
   // The loop ends by itself once the grace is over; allow it a moment more.
   impl_->phase_changed.wait_for(lock, grace + 1s, [&] { return impl_->phase == Impl::Phase::kStopped; });
