@@ -157,7 +157,7 @@ void Engine::finish(State& state, const std::shared_ptr<const contract::Snapshot
   std::unique_lock building(state.nextInbox);
   std::shared_ptr<const contract::Inbox> previous;
   std::string key;
-  int latency = 0;
+  json::Int latency = 0;
   {
     std::scoped_lock lock(mu_);
     previous = state.view.inbox;
