@@ -1,9 +1,7 @@
 #include "platform/net.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <ifaddrs.h>
-#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -94,62 +92,6 @@ Result<int> ListenTCP(const std::string& host, int64_t port) {
     return Error(where + ": listen: " + ErrnoText(err));
   }
   return fd;
-}
-
-namespace {
-
-// The address and port of a socket address, as text and number.
-bool AddressOf(const sockaddr_storage& addr, std::string& text, int& port) {
-  char buf[INET6_ADDRSTRLEN];
-  if (addr.ss_family == AF_INET) {
-    const auto& a = reinterpret_cast<const sockaddr_in&>(addr);
-    if (::inet_ntop(AF_INET, &a.sin_addr, buf, sizeof buf) == nullptr) return false;
-    port = ntohs(a.sin_port);
-  } else if (addr.ss_family == AF_INET6) {
-    const auto& a = reinterpret_cast<const sockaddr_in6&>(addr);
-    if (::inet_ntop(AF_INET6, &a.sin6_addr, buf, sizeof buf) == nullptr) return false;
-    port = ntohs(a.sin6_port);
-  } else {
-    return false;
-  }
-  text = buf;
-  return true;
-}
-
-}  // namespace
-
-int FindConnection(const std::string& local_addr, int local_port, const std::string& remote_addr,
-                   int remote_port) {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int found = -1;
-  while (dirent* entry = ::readdir(dir)) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
-    sockaddr_storage mine{}, theirs{};
-    socklen_t mine_len = sizeof mine, theirs_len = sizeof theirs;
-    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&mine), &mine_len) != 0 ||
-        ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&theirs), &theirs_len) != 0) {
-      continue;
-    }
-    std::string mine_text, theirs_text;
-    int mine_port = 0, theirs_port = 0;
-    if (AddressOf(mine, mine_text, mine_port) && AddressOf(theirs, theirs_text, theirs_port) &&
-        mine_port == local_port && theirs_port == remote_port && mine_text == local_addr &&
-        theirs_text == remote_addr) {
-      found = static_cast<int>(fd);
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
-
-bool PeerHungUp(int fd) {
-  pollfd p{fd, POLLRDHUP, 0};
-  if (::poll(&p, 1, 0) < 0) return false;
-  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace kv::platform

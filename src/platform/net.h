@@ -24,12 +24,4 @@ bool IsPrivateIPv4(const std::string& address);
 // 0-65535.
 Result<int> ListenTCP(const std::string& host, int64_t port);
 
-// The socket of this process connected from `remote_addr`:`remote_port` to
-// `local_addr`:`local_port`; -1 when there is none.
-int FindConnection(const std::string& local_addr, int local_port, const std::string& remote_addr,
-                   int remote_port);
-
-// Whether the other end of a connected socket has closed or reset it.
-bool PeerHungUp(int fd);
-
 }  // namespace kv::platform
