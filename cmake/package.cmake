@@ -5,6 +5,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS korvel-companion RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET korvel-companion-window)
+  # Where the program looks for its window: ../lib/korvel-companion from bin.
+  install(TARGETS korvel-companion-window LIBRARY DESTINATION lib/korvel-companion)
+endif()
 install(FILES data/korvel-companion.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES data/autostart/korvel-companion.desktop

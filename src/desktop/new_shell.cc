@@ -3,14 +3,12 @@
 #include <cstdlib>
 
 #include "desktop/browser_shell.h"
-#ifdef KV_DESKTOP_WINDOW
-#include "desktop/window_shell.h"
-#endif
+#include "desktop/window_module.h"
 
 namespace kv::desktop {
 namespace {
 
-[[maybe_unused]] bool SessionHasDisplay() {
+bool SessionHasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value && *value) return true;
@@ -21,10 +19,20 @@ namespace {
 }  // namespace
 
 std::unique_ptr<Shell> NewShell(ShellSetup setup) {
-#ifdef KV_DESKTOP_WINDOW
-  if (SessionHasDisplay()) return std::make_unique<WindowShell>(std::move(setup));
-#endif
+  if (SessionHasDisplay()) {
+    std::string why;
+    if (const auto module = LoadWindowModule(why)) return std::unique_ptr<Shell>(module->new_window_shell(&setup));
+    if (!why.empty() && setup.log) {
+      setup.log("The program's window could not be loaded (" + why + "); the dashboard opens in the browser.");
+    }
+  }
   return std::make_unique<BrowserShell>(std::move(setup));
+}
+
+void ShowFatalError(const std::string& text) {
+  if (!SessionHasDisplay()) return;
+  std::string why;
+  if (const auto module = LoadWindowModule(why)) module->show_fatal_error(text.c_str());
 }
 
 }  // namespace kv::desktop

@@ -212,6 +212,7 @@ int Main(const std::vector<std::string>& argv) {
     return Run(parsed.options);
   } catch (const Fatal& fatal) {
     std::fprintf(stderr, "%s\n", fatal.error.Text().c_str());
+    desktop::ShowFatalError(fatal.error.Text());
     return 1;
   }
 }

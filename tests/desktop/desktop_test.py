@@ -7,6 +7,7 @@ written, the stop signal, and the browser when there is no display.
 usage: desktop_test.py BINARY [SCREENSHOT_FOLDER]"""
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -22,6 +23,7 @@ from x_session import XSession, colour_share, save_png, wait_for
 BINARY = None
 SCREENSHOTS = None
 TITLE = "Wayloom Companion"
+MODULE = "korvel-companion-window.so"
 
 
 def free_port():
@@ -46,10 +48,10 @@ class Companion:
             f.write(f"#!/bin/sh\necho \"$1\" >> '{self.opened}'\n")
         os.chmod(self.browser, 0o700)
 
-    def start(self, env, *args):
+    def start(self, env, *args, binary=None):
         env = dict(env, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"), BROWSER=self.browser)
         out = tempfile.TemporaryFile()
-        process = subprocess.Popen([BINARY, "-config", self.settings, *args], env=env, stdout=out,
+        process = subprocess.Popen([binary or BINARY, "-config", self.settings, *args], env=env, stdout=out,
                                    stderr=subprocess.STDOUT)
         process.output = out
         return process
@@ -131,8 +133,8 @@ class DesktopTest(unittest.TestCase):
             process.output.close()
         self.home.cleanup()
 
-    def start(self, *args, env=None):
-        process = self.companion.start(env if env is not None else self.x.env(), *args)
+    def start(self, *args, env=None, binary=None):
+        process = self.companion.start(env if env is not None else self.x.env(), *args, binary=binary)
         self.running.append(process)
         return process
 
@@ -221,6 +223,58 @@ class DesktopTest(unittest.TestCase):
         self.painted(self.shown_window())
         self.assertIn("The window keeps no cookies, cache or storage this time: can't write to ", output_of(run))
         self.stop(run)
+
+    def copy_program(self, module_folder, module=None):
+        """The program in a bin folder of its own, with `module` (a file, or
+        the built window module when None) in `module_folder` below it."""
+        root = os.path.join(self.home.name, "prefix")
+        os.makedirs(os.path.join(root, "bin"))
+        copy = os.path.join(root, "bin", "korvel-companion")
+        shutil.copy2(BINARY, copy)
+        folder = os.path.normpath(os.path.join(root, "bin", module_folder))
+        os.makedirs(folder, exist_ok=True)
+        target = os.path.join(folder, MODULE)
+        if module is None:
+            shutil.copy2(os.path.join(os.path.dirname(BINARY), MODULE), target)
+        else:
+            with open(target, "wb") as f:
+                f.write(module)
+        return copy
+
+    def test_installed_layout_finds_its_window(self):
+        run = self.start(binary=self.copy_program("../lib/korvel-companion"))
+        self.painted(self.shown_window())
+        self.assertEqual(self.companion.opened_lines(), [])
+        self.stop(run)
+
+    def test_a_window_module_that_cannot_load_means_the_browser(self):
+        # With a display, xdg-open asks the desktop rather than $BROWSER.
+        tools = os.path.join(self.home.name, "tools")
+        os.makedirs(tools)
+        os.symlink(self.companion.browser, os.path.join(tools, "xdg-open"))
+        env = self.x.env()
+        env["PATH"] = tools + os.pathsep + env.get("PATH", os.defpath)
+        run = self.start(binary=self.copy_program(".", module=b"not a library"), env=env)
+        opened = wait_for(self.companion.opened_lines, 10)
+        self.assertTrue(opened, output_of(run))
+        self.assertIn("The program's window could not be loaded (", output_of(run))
+        self.assertEqual(self.x.visible_windows(TITLE), [])
+        self.stop(run)
+
+    def test_fatal_error_shows_a_dialog_until_closed(self):
+        # The port is held by a program that does not speak HTTP.
+        with socket.socket() as holder:
+            holder.bind(("127.0.0.1", self.companion.port))
+            holder.listen()
+            run = self.start()
+            dialog = self.shown_window()
+            time.sleep(0.3)
+            self.assertIsNone(run.poll(), "the program ended before the dialog was closed")
+            self.x.xdotool("windowactivate", "--sync", str(dialog))
+            self.x.xdotool("key", "Return")
+            self.assertEqual(run.wait(5), 1)
+        self.assertIn(f"can't use port {self.companion.port} (is another program using it?)", output_of(run))
+        self.assertEqual(self.x.visible_windows(TITLE), [])
 
     def test_without_a_display_the_browser_opens(self):
         env = self.x.env()
