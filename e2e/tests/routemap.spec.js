@@ -57,14 +57,14 @@ const PLACEMENTS = [
   { name: 'Elwynn Forest', zone: 'Elwynn Forest', subzone: 'Goldshire', world: elwynn(42, 65),
     stops: [elwynn(48, 42), elwynn(24, 78), elwynn(64, 70)], faction: 'Alliance' },
   { name: 'The Barrens', zone: 'The Barrens', subzone: 'The Crossroads', world: barrens(52, 30),
-    stops: [barrens(50, 34), barrens(62, 38), barrens(45, 58)] },
+    stops: [barrens(50, 34), barrens(62, 38), barrens(45, 58)], town: 'The Crossroads', shot: 'route-barrens' },
   // Standing in a capital draws the surrounding zone, never the capital.
   { name: 'Elwynn Forest', zone: 'Stormwind City', subzone: 'Trade District', world: at(STORMWIND, 60, 60, 0),
     stops: [elwynn(42, 65)], faction: 'Alliance' },
 ];
 
 for (const c of PLACEMENTS) {
-  test(`a player in ${c.zone} is drawn on the map of ${c.name} with the next stops numbered`, async ({ page, companion }) => {
+  test(`a player in ${c.zone} is drawn on the map of ${c.name} with the next stops numbered`, async ({ page, companion }, testInfo) => {
     const sync = mapSync({ world: c.world, zone: c.zone, subzone: c.subzone, faction: c.faction, steps: c.stops.map((p, i) => step(i + 1, p)) });
     await saveAndOpen(page, companion, sync);
     const map = page.locator('#routemap svg.routemap-svg');
@@ -80,6 +80,11 @@ for (const c of PLACEMENTS) {
     expect(you.x).toBeLessThan(land.x + land.width);
     expect(you.y).toBeGreaterThan(land.y);
     expect(you.y).toBeLessThan(land.y + land.height);
+    if (c.town) {
+      await expect(map.locator('.rm-label.kind-town', { hasText: c.town })).toHaveCount(1);
+      await expect(map.locator('.rm-fp').first()).toBeVisible();
+    }
+    if (c.shot) await screenshots(page, testInfo, c.shot);
   });
 }
 

@@ -482,10 +482,26 @@
       }));
     }
     const map = drawMap(m, FULL, view);
+    const frameEl = h('div', { class: 'rm-frame' }, map.el);
+    centreWhenShown(frameEl);
     return h('div', { class: 'card routemap-card' }, head,
-      h('div', { class: 'rm-frame' }, map.el),
+      frameEl,
       legend(m), noteLine(m, map.length),
       h('p', { class: 'rm-credit faint small', text: "Wayloom's own map, drawn from where NPCs stand and the game's subzone areas (pfQuest data); zone shapes are approximate." }));
+  }
+
+  // On narrow screens the full map scrolls sideways; it is centred whenever
+  // its frame changes width (the Route view may be hidden when it is drawn).
+  let frameWatch = null;
+  function centreWhenShown(frameEl) {
+    if (typeof ResizeObserver === 'undefined') return;
+    if (!frameWatch) {
+      frameWatch = new ResizeObserver((entries) => {
+        for (const { target } of entries) target.scrollLeft = (target.scrollWidth - target.clientWidth) / 2;
+      });
+    }
+    frameWatch.disconnect();
+    frameWatch.observe(frameEl);
   }
 
   function miniMap(m) {
