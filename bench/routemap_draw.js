@@ -7,9 +7,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const crypto = require('node:crypto');
-const { spawn } = require('node:child_process');
-const { chromium } = require(path.join(__dirname, '../e2e/node_modules/@playwright/test'));
+const { startProgram, launchBrowser } = require('./dashboard_program');
 const { savedVariablesText } = require(path.join(__dirname, '../e2e/support/saved_variables'));
 const { richSync } = require(path.join(__dirname, '../e2e/support/rich_save'));
 
@@ -47,30 +45,11 @@ async function main() {
   const file = path.join(wow, '_classic_era_/WTF/Account/ACCOUNT', realm, name, 'SavedVariables/Wayloom.lua');
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, savedVariablesText(sync));
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const token = crypto.randomBytes(24).toString('hex');
-  fs.mkdirSync(path.join(home, 'settings'));
-  fs.writeFileSync(path.join(home, 'settings/settings.json'), JSON.stringify({ port, token, wowRoot: wow, aiProvider: 'anthropic', autoAdvice: false }));
-  const program = spawn(binary, ['-config', path.join(home, 'settings'), '-no-browser'], {
-    env: { HOME: home, XDG_DATA_HOME: path.join(home, 'data'), PATH: '/usr/bin:/bin', TZ: 'UTC', ANTHROPIC_API_KEY: 'sk-ant-bench-000000000000' },
-    stdio: 'ignore',
-  });
-  const cookie = { Cookie: `korvel_companion=${token}` };
-  for (let i = 0; ; i++) {
-    try {
-      const s = await (await fetch(`http://127.0.0.1:${port}/api/state`, { headers: cookie })).json();
-      if (s.characters.some((c) => c.snapshot)) break;
-    } catch { /* not up yet */ }
-    if (i > 400) throw new Error('the program did not list the character');
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  const program = await startProgram(binary, home, wow, 1);
+  const browser = await launchBrowser();
   const page = await (await browser.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
   await page.addInitScript(() => localStorage.setItem('wl.welcome', 'later'));
-  await page.goto(`http://127.0.0.1:${port}/?t=${token}`);
+  await page.goto(program.link);
   await page.waitForSelector('#today-map svg .rm-stop');
   // Each run forgets what the containers drew, redraws, and forces style and
   // layout so the figure holds the browser's work as well as the script's.
@@ -97,7 +76,7 @@ async function main() {
     };
   }, runs);
   await browser.close();
-  program.kill('SIGTERM');
+  program.stop();
   fs.rmSync(home, { recursive: true, force: true });
   const line = (label, xs) => console.log(`${label}: median ${quantile(xs, 0.5).toFixed(2)} ms, p95 ${quantile(xs, 0.95).toFixed(2)} ms`);
   console.log(`runs ${runs}; pins ${figures.stops}, notable starts ${figures.notables}, SVG elements ${figures.nodes}`);

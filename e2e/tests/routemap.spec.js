@@ -3,7 +3,9 @@
 // nothing-to-draw texts, the Today view's small map and the zone table.
 'use strict';
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const { test, expect, open, screenshots } = require('../support/fixtures');
 const { richSync } = require('../support/rich_save');
 
@@ -12,6 +14,7 @@ test.use({ companionOptions: { settings: { aiProvider: 'anthropic', autoAdvice: 
 // Zone rectangles [top, bottom, left, right] in world yards.
 const ELWYNN = [-7939.58300781, -10254.1660156, 1535.41662598, -1935.41662598];
 const BARRENS = [1612.49987793, -5143.75, 2622.91650391, -7510.41650391];
+const WESTFALL = [-9400.0, -11733.3330078, 3016.66650391, -483.333312988];
 const STORMWIND = [-8278.85058594, -9175.20507812, 1380.97143555, 36.700630188];
 
 // A world point at a zone's map percentages (x across from the west, y down from the north).
@@ -58,13 +61,16 @@ const PLACEMENTS = [
     stops: [elwynn(48, 42), elwynn(24, 78), elwynn(64, 70)], faction: 'Alliance' },
   { name: 'The Barrens', zone: 'The Barrens', subzone: 'The Crossroads', world: barrens(52, 30),
     stops: [barrens(50, 34), barrens(62, 38), barrens(45, 58)], town: 'The Crossroads', shot: 'route-barrens' },
+  // The first stop lies in another zone: its outline and name lead the way.
+  { name: 'Elwynn Forest', zone: 'Elwynn Forest', subzone: 'Goldshire', world: elwynn(42, 65),
+    stops: [at(WESTFALL, 50, 50, 0)], next: 'Westfall', faction: 'Alliance' },
   // Standing in a capital draws the surrounding zone, never the capital.
   { name: 'Elwynn Forest', zone: 'Stormwind City', subzone: 'Trade District', world: at(STORMWIND, 60, 60, 0),
     stops: [elwynn(42, 65)], faction: 'Alliance' },
 ];
 
 for (const c of PLACEMENTS) {
-  test(`a player in ${c.zone} is drawn on the map of ${c.name} with the next stops numbered`, async ({ page, companion }, testInfo) => {
+  test(`a player in ${c.zone} is drawn on the map of ${c.name}${c.next ? `, the route leading into ${c.next}` : ''}`, async ({ page, companion }, testInfo) => {
     const sync = mapSync({ world: c.world, zone: c.zone, subzone: c.subzone, faction: c.faction, steps: c.stops.map((p, i) => step(i + 1, p)) });
     await saveAndOpen(page, companion, sync);
     const map = page.locator('#routemap svg.routemap-svg');
@@ -80,6 +86,12 @@ for (const c of PLACEMENTS) {
     expect(you.x).toBeLessThan(land.x + land.width);
     expect(you.y).toBeGreaterThan(land.y);
     expect(you.y).toBeLessThan(land.y + land.height);
+    await expect(map).toHaveAttribute('data-next', c.next || '');
+    await expect(map.locator('.rm-title-next')).toHaveCount(c.next ? 1 : 0);
+    if (c.next) {
+      await expect(map.locator('.rm-title-next')).toHaveText(`NEXT STOP IN ${c.next.toUpperCase()}`);
+      await expect(map.locator('.rm-next')).toHaveCount(1);
+    }
     if (c.town) {
       await expect(map.locator('.rm-label.kind-town', { hasText: c.town })).toHaveCount(1);
       await expect(map.locator('.rm-fp').first()).toBeVisible();
@@ -152,6 +164,23 @@ test('a full route in Elwynn: pins, halo, notable reach, the note, the toggle an
   await expect(page.locator('section[data-view="route"]')).toBeVisible();
 });
 
+test('a stop turned in according to the chat log drops off and the next stop gets the halo', async ({ page, companion }) => {
+  const sync = mapSync({
+    world: barrens(52, 30), zone: 'The Barrens',
+    steps: [
+      { kind: 'turnin', text: 'Turn in: The Forgotten Pools', at: barrens(51, 31) },
+      step(2, barrens(45, 40)), step(3, barrens(44, 50)),
+    ],
+  });
+  await saveAndOpen(page, companion, sync);
+  const pins = () => page.locator('#routemap .rm-stop').evaluateAll((els) => els.map((e) => [e.dataset.stops, e.classList.contains('is-first')]));
+  await expect(page.locator('#routemap .rm-stop')).toHaveCount(3);
+  companion.chatLog([[sync.savedAt + 10, 'The Forgotten Pools completed.']]);
+  await expect(page.locator('#routemap .rm-stop')).toHaveCount(2);
+  expect((await pins()).sort()).toEqual([['2', true], ['3', false]]);
+  await expect(page.locator('#routemap .rm-note')).toContainText('2 stops');
+});
+
 // The whole zone or the route framing: the scale bar tells how far the frame reaches.
 const FRAMINGS = [
   { what: 'view "route" without stops still frames the whole zone', view: 'route', steps: [], scale: '1k yd', toggle: 0 },
@@ -179,6 +208,13 @@ test('a point outside every zone draws without a zone, and alone it is nothing t
   await expect(map.locator('.rm-stop')).toHaveCount(1);
   await expect(map.locator('.rm-land')).toHaveCount(0);
   await expect(map.locator('.rm-player')).toHaveCount(1);
+
+  // A broken save with a stop a billion yards away still draws, without a grid.
+  const broken = mapSync({ world: nowhere, zone: '', steps: [step(1, { c: 0, x: 1e9, y: -1e9 })] });
+  broken.savedAt += 3;
+  await companion.sync({ key: broken.character.key, savedAt: broken.savedAt }, broken);
+  await expect(page.locator('#routemap .rm-leg-first')).toHaveCount(1);
+  await expect(page.locator('#routemap .rm-grid')).toHaveAttribute('d', '');
 
   const alone = mapSync({ world: nowhere, zone: '', steps: [step(1)] });
   alone.savedAt += 5;
@@ -268,4 +304,12 @@ test('the zone table: 46 zones, rectangles as the data gives them, flight master
     }
   }
   expect(table.find((z) => z.name === 'The Barrens').places.find((p) => p[0] === 'The Crossroads').slice(3, 5)).toEqual(['town', 'H']);
+});
+
+test('the committed zone table is what the generator makes from the data folder', () => {
+  const root = path.join(__dirname, '../..');
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kv-zonemaps-')), 'zonemaps.js');
+  execFileSync('python3', [path.join(root, 'tools/zonemaps/make_zonemaps.py'), path.join(root, 'tools/zonemaps/data'), out]);
+  expect(fs.readFileSync(out, 'utf8')).toBe(fs.readFileSync(path.join(root, 'src/app/static/zonemaps.js'), 'utf8'));
+  fs.rmSync(path.dirname(out), { recursive: true, force: true });
 });

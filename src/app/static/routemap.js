@@ -250,8 +250,11 @@
     // 2. Grid.
     const step = roundDistance(box.w / size.gridParts);
     let grid = '';
-    for (let x = Math.ceil(box.x0 / step) * step; x <= box.x1; x += step) grid += `M${f1((x - box.x0) * box.scale)} 0V${size.h}`;
-    for (let y = Math.ceil(box.y0 / step) * step; y <= box.y1; y += step) grid += `M0 ${f1((y - box.y0) * box.scale)}H${size.w}`;
+    // A frame thousands of grid steps wide comes only from a broken save: no grid then.
+    if (box.w / step <= 100) {
+      for (let x = Math.ceil(box.x0 / step) * step; x <= box.x1; x += step) grid += `M${f1((x - box.x0) * box.scale)} 0V${size.h}`;
+      for (let y = Math.ceil(box.y0 / step) * step; y <= box.y1; y += step) grid += `M0 ${f1((y - box.y0) * box.scale)}H${size.w}`;
+    }
     root.append(svg('path', { class: `rm-grid${m.focus ? ' faint' : ''}`, d: grid }));
 
     // 3. Zones: neighbours as one flat fill, the next zone outlined, the focus zone.
@@ -341,7 +344,7 @@
     }
     for (let i = 1; i < routePx.length; i++) {
       const [ax, ay] = routePx[i - 1], [bx, by] = routePx[i];
-      const len = Math.hypot(bx - ax, by - ay);
+      const len = Math.hypot(bx - ax, by - ay) || 1;
       for (let t = 0; t <= len; t += 10) {
         const x = ax + ((bx - ax) * t) / len, y = ay + ((by - ay) * t) / len;
         labels.block(x - 3, y - 3, x + 3, y + 3);
