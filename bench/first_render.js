@@ -6,9 +6,8 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const crypto = require('node:crypto');
-const { spawn, execFileSync } = require('node:child_process');
-const { chromium } = require(path.join(__dirname, '../e2e/node_modules/@playwright/test'));
+const { execFileSync } = require('node:child_process');
+const { startProgram, launchBrowser } = require('./dashboard_program');
 
 const [binary, makeGame, countText = '50', runsText = '20'] = process.argv.slice(2);
 if (!binary || !makeGame) {
@@ -24,27 +23,8 @@ async function main() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kv-first-render-'));
   const wow = path.join(home, 'wow');
   execFileSync(makeGame, [wow, String(count)]);
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const token = crypto.randomBytes(24).toString('hex');
-  fs.mkdirSync(path.join(home, 'settings'));
-  fs.writeFileSync(path.join(home, 'settings/settings.json'), JSON.stringify({ port, token, wowRoot: wow, aiProvider: 'anthropic', autoAdvice: false }));
-  const program = spawn(binary, ['-config', path.join(home, 'settings'), '-no-browser'], {
-    env: { HOME: home, XDG_DATA_HOME: path.join(home, 'data'), PATH: '/usr/bin:/bin', TZ: 'UTC', ANTHROPIC_API_KEY: 'sk-ant-bench-000000000000' },
-    stdio: 'ignore',
-  });
-  const cookie = { Cookie: `korvel_companion=${token}` };
-  for (let i = 0; ; i++) {
-    try {
-      const s = await (await fetch(`http://127.0.0.1:${port}/api/state`, { headers: cookie })).json();
-      if (s.characters.filter((c) => c.snapshot).length === count) break;
-    } catch { /* not up yet */ }
-    if (i > 400) throw new Error('the program did not list the characters');
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  const program = await startProgram(binary, home, wow, count);
+  const browser = await launchBrowser();
   const wall = [], inPage = [];
   for (let run = 0; run <= runs; run++) {
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
@@ -59,7 +39,7 @@ async function main() {
       }).observe(document, { childList: true, subtree: true });
     });
     const start = performance.now();
-    await page.goto(`http://127.0.0.1:${port}/?t=${token}`);
+    await page.goto(program.link);
     await page.waitForFunction(() => window.__drawn !== undefined, null, { polling: 'raf' });
     const end = performance.now();
     if (run > 0) {  // the first run warms the browser's caches of its own
@@ -70,7 +50,7 @@ async function main() {
     await context.close();
   }
   await browser.close();
-  program.kill('SIGTERM');
+  program.stop();
   fs.rmSync(home, { recursive: true, force: true });
 
   const web = path.join(__dirname, '../src/app/static');
