@@ -61,6 +61,7 @@ test('tiles, mount savings and rewards worth a detour', async ({ page, companion
   await expect(tiles.first().locator('.tile-note')).toHaveClass(/tone-warn/);
   await expect(page.locator('#endgame-tag')).toHaveText('at 50');
   await expect(page.locator('#endgame-tag')).toBeVisible();
+  await screenshots(page, testInfo, 'today');
 
   const mount = page.locator('.mount-card');
   await expect(mount.locator('.status-pill')).toHaveText('Behind');
@@ -83,7 +84,6 @@ test('tiles, mount savings and rewards worth a detour', async ({ page, companion
   await expect(worth.first()).toContainText('Start: The Crossroads · 340 yd · 17+');
   await expect(worth.nth(1)).toContainText('Start: The Barrens · 2.5k yd · 18+');
   await expect(worth.locator('.pill')).toHaveText(['Gear', 'Bag', 'Class']);
-  await screenshots(page, testInfo, 'today');
 });
 
 test('without a character the next-up card asks for a sync', async ({ page, companion }) => {

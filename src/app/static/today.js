@@ -156,8 +156,7 @@ function renderToday() {
     return [tiles(ch), line ? h('p', { class: 'live-line', text: line }) : null];
   });
   patch($('today-extra'), [ch && ch.key, snap && snap.savedAt], () => {
-    const cards = snap ? [mountCard(snap), notableCard(snap)].filter(Boolean) : [];
-    return cards.length ? h('div', { class: `grid-2 extra-cards${cards.length === 1 ? ' single' : ''}` }, cards) : null;
+    return snap ? [mountCard(snap), notableCard(snap)] : null;
   });
   patch($('stale-notice'), [ch && ch.key, snap && snap.savedAt, ch && ch.chatLogAt, liveOf(ch), installedAddon(), minute],
     () => staleNotice(ch));
