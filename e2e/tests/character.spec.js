@@ -97,6 +97,7 @@ test('a full save: paper doll, tooltips, attributes, talents and professions', a
   await expect(professions.nth(2)).toContainText('Near the cap: train the next rank.');
   await expect(professions.filter({ hasText: 'Near the cap' })).toHaveCount(1);
   await expect(page.locator('#kills-card tbody tr')).toHaveCount(2);
+  await page.evaluate(() => document.activeElement.blur());
   await screenshots(page, testInfo, 'character');
 
   await page.evaluate(() => { localStorage.setItem('wl.theme', 'light'); applyLook(); });

@@ -549,8 +549,8 @@ function renderCharacter(ch) {
     const c = liveChar(ch);
     return h('div', { class: 'character-grid' },
       paperDoll(snap, c),
-      h('div', { class: 'stack' }, attributesCard(snap, c), talentsCard(c), professionsCard(c)),
-      h('div', { class: 'wide' }, huntingCard(snap)));
+      h('div', { class: 'sheet-grid' }, attributesCard(snap, c), h('div', { class: 'stack' }, talentsCard(c), professionsCard(c))),
+      huntingCard(snap));
   });
 }
 
