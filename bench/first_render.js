@@ -33,7 +33,7 @@ async function main() {
     await page.addInitScript(() => {
       localStorage.setItem('wl.welcome', 'later');
       new MutationObserver((_, observer) => {
-        const done = document.querySelector('#hero .hero-name') && document.querySelector('#today .next-title') &&
+        const done = document.querySelector('#hero .hero-name') && document.querySelector('#next-up .next-title') &&
           document.querySelector('#plan-card .card-head') && document.querySelector('#settings-view .settings-group');
         if (done) { window.__drawn = performance.now(); observer.disconnect(); }
       }).observe(document, { childList: true, subtree: true });

@@ -64,7 +64,7 @@ test('markup from the game and the AI is shown as text and never runs', async ({
   await expect(plan.locator('.tips .tag')).toHaveText(['Gear', 'Tip']);
   await expect(plan.locator('.skips')).toContainText('Disrupt the Attacks (Far from your route)');
   await expect(plan).toContainText('Updated just now');
-  await expect(page.locator('#today .next-title')).toHaveText(`<b>The Forgotten Pools</b>${evil}`);
+  await expect(page.locator('#next-up .next-title')).toHaveText(`<b>The Forgotten Pools</b>${evil}`);
   await expect(page.locator('img[src="x"], b, u, i:not(:empty)')).toHaveCount(0);
   expect(await page.evaluate(() => window.__ran)).toBeUndefined();
   await screenshots(page, testInfo, 'plan');

@@ -351,9 +351,6 @@ function renderStatus() {
 }
 
 function renderNav() {
-  const ch = current();
-  const level = ch && ch.snapshot ? ch.snapshot.character.level : 0;
-  $('endgame-tag').hidden = !(level && level < 50);
   const done = stepsDone();
   const count = Object.values(done).filter(Boolean).length;
   const chip = $('setup-chip');
