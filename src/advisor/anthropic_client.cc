@@ -106,10 +106,29 @@ http::Request AnthropicClient::Build(const std::string& method, const std::strin
 Exchange AnthropicClient::Send(const Context& ctx, const std::string& method,
                                const std::string& path, const std::string& body,
                                const std::vector<std::string>& betas) const {
+  return Call(ctx, method, path, body, betas, nullptr);
+}
+
+Exchange AnthropicClient::Stream(const Context& ctx, const std::string& method,
+                                 const std::string& path, const std::string& body,
+                                 const std::vector<std::string>& betas,
+                                 const std::function<bool(std::string_view)>& on_line) const {
+  return Call(ctx, method, path, body, betas, &on_line);
+}
+
+Exchange AnthropicClient::Call(const Context& ctx, const std::string& method,
+                               const std::string& path, const std::string& body,
+                               const std::vector<std::string>& betas,
+                               const std::function<bool(std::string_view)>* on_line) const {
+  bool started = false;  // a streamed line has been handed on
+  const std::function<bool(std::string_view)> watched = [&](std::string_view line) {
+    started = true;
+    return (*on_line)(line);
+  };
   for (int retry = 0;; ++retry) {
     const http::Request request = Build(method, path, body, betas, retry);
-    auto reply = http_.Do(ctx, request);
-    const bool last = retry >= options_.max_retries;
+    auto reply = on_line != nullptr ? http_.Stream(ctx, request, watched) : http_.Do(ctx, request);
+    const bool last = retry >= options_.max_retries || started;
     std::optional<std::chrono::milliseconds> wait;
     if (!reply) {
       // Connection failures and an attempt's own time-out are retried; a

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,19 @@ class AnthropicClient {
   // anthropic-beta, retrying what the vendor's clients retry.
   Exchange Send(const Context& ctx, const std::string& method, const std::string& path,
                 const std::string& body, const std::vector<std::string>& betas = {}) const;
+  // The same for an event stream: a 2xx reply's body goes to `on_line` one
+  // line at a time as it arrives (the returned body stays empty). Once a
+  // line has arrived nothing is retried, so no piece is seen twice.
+  Exchange Stream(const Context& ctx, const std::string& method, const std::string& path,
+                  const std::string& body, const std::vector<std::string>& betas,
+                  const std::function<bool(std::string_view line)>& on_line) const;
 
   const std::string& base_url() const { return base_url_; }
 
  private:
+  Exchange Call(const Context& ctx, const std::string& method, const std::string& path,
+               const std::string& body, const std::vector<std::string>& betas,
+               const std::function<bool(std::string_view line)>* on_line) const;
   http::Request Build(const std::string& method, const std::string& path, const std::string& body,
                       const std::vector<std::string>& betas, int retry) const;
 

@@ -70,14 +70,21 @@ Claude::Claude(std::string key, std::string model, std::string effort, bool host
 
 std::string Claude::Name() const { return hosted_ ? "Wayloom Coach" : "Claude"; }
 
+Json UserTextMessage(std::string_view text) {
+  return Json{{"role", "user"},
+              {"content", Json::array({Json{{"type", "text"}, {"text", std::string(text)}}})}};
+}
+
 Json Claude::MessageBody(std::string_view system, std::string_view user, const Json& schema) const {
+  return ConversationBody(system, Json::array({UserTextMessage(user)}), schema);
+}
+
+Json Claude::ConversationBody(std::string_view system, Json messages, const Json& schema) const {
   Json body = Json::object();
   body["model"] = model_;
   body["max_tokens"] = kMaxOutputTokens;
   body["system"] = Json::array({Json{{"type", "text"}, {"text", std::string(system)}}});
-  body["messages"] = Json::array(
-      {Json{{"role", "user"},
-            {"content", Json::array({Json{{"type", "text"}, {"text", std::string(user)}}})}}});
+  body["messages"] = std::move(messages);
   Json output = Json::object();
   if (!effort_.empty()) output["effort"] = effort_;
   if (!schema.is_null()) output["format"] = Json{{"type", "json_schema"}, {"schema", schema}};
@@ -85,6 +92,12 @@ Json Claude::MessageBody(std::string_view system, std::string_view user, const J
   body["cache_control"] = Json{{"type", "ephemeral"}};
   body["fallbacks"] = "default";
   return body;
+}
+
+Exchange Claude::StreamMessage(const Context& ctx, const Json& body,
+                               const std::function<bool(std::string_view)>& on_line) const {
+  return client_.Stream(ctx, "POST", "/v1/messages?beta=true", json::Dump(body),
+                        {std::string(kFallbackBeta)}, on_line);
 }
 
 Result<MessageReply> Claude::CreateMessage(const Context& ctx, const Json& body) const {

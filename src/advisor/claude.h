@@ -24,10 +24,13 @@ struct MessageReply {
   std::string stop_reason;  // "end_turn", "max_tokens", "refusal", ...
 };
 
+// A user message of the Messages API holding one text block.
+json::Json UserTextMessage(std::string_view text);
+
 // Reads a Messages API reply body; a body that is not a message fails.
 Result<MessageReply> ReadMessage(std::string_view body);
 
-class Claude : public Provider, public Checker {
+class Claude : public Provider, public Checker, public std::enable_shared_from_this<Claude> {
  public:
   Claude(std::string key, std::string model, std::string effort, bool hosted,
          AnthropicOptions options);
@@ -35,6 +38,9 @@ class Claude : public Provider, public Checker {
   Result<contract::Inbox> Advise(const Context& ctx,
                                  const contract::Snapshot& snapshot) const override;
   std::string Name() const override;
+  // A conversation on this provider (claude_chat.h); build the provider
+  // with NewClaude or NewHosted, since the chat keeps it alive.
+  std::shared_ptr<Chat> NewChat() const override;
   // Looks the model up: proves key, model and network.
   Status Check(const Context& ctx) const override;
 
@@ -42,6 +48,13 @@ class Claude : public Provider, public Checker {
   // user text and, when `schema` is not null, JSON output in that schema.
   json::Json MessageBody(std::string_view system, std::string_view user,
                          const json::Json& schema) const;
+  // The same with the conversation's `messages` (request message form).
+  json::Json ConversationBody(std::string_view system, json::Json messages,
+                              const json::Json& schema) const;
+  // Creates a message as an event stream (`body` asks for one); the lines
+  // go to `on_line` as they arrive. A failure is left for explain.
+  Exchange StreamMessage(const Context& ctx, const json::Json& body,
+                         const std::function<bool(std::string_view line)>& on_line) const;
   // Creates a message and reads the reply; failures come back mapped.
   Result<MessageReply> CreateMessage(const Context& ctx, const json::Json& body) const;
   // The user sentence for a failed call; its cause is the failure.

@@ -79,11 +79,13 @@ std::string ContentText(const Json& content) {
   return text;
 }
 
-Compat::Compat(Vendor vendor, std::string key, std::string model, std::string effort)
+Compat::Compat(Vendor vendor, std::string key, std::string model, std::string effort,
+               std::chrono::milliseconds timeout)
     : vendor_(std::move(vendor)),
       key_(std::move(key)),
       model_(std::move(model)),
-      effort_(std::move(effort)) {}
+      effort_(std::move(effort)),
+      timeout_(timeout) {}
 
 Json Compat::Request(std::string_view system, const std::vector<ChatMessage>& messages,
                      const OutputSchema* output, bool stream) const {
@@ -108,22 +110,41 @@ Json Compat::Request(std::string_view system, const std::vector<ChatMessage>& me
   return body;
 }
 
-Result<http::Response> Compat::Do(const Context& ctx, const std::string& method,
-                                  const std::string& path, const std::string& body) const {
+http::Request Compat::HttpRequest(const std::string& method, const std::string& path,
+                                  const std::string& body) const {
   http::Request request;
   request.method = method;
   request.url = vendor_.BaseURL + path;
   request.body = body;
-  request.timeout = kTimeout;
+  request.timeout = timeout_;
   CapReplies(request);
   request.headers = {{"Authorization", fmt::format("Bearer {}", key_)}, {"Content-Type", "application/json"}};
-  auto reply = http_.Do(ctx, request);
+  return request;
+}
+
+Result<http::Response> Compat::Checked(const http::Request& request,
+                                       Result<http::Response> reply) const {
   if (!reply) return explain(CallFailure{reply.error(), 0, {}, true});
   if (reply->status == 200) return std::move(*reply);
   // A 2xx other than 200 was read under the success cap.
   std::string error_body = reply->body.substr(0, kMaxErrorBody);
-  Error error(fmt::format("{} {}: {}", method, quote(request.url), reply->status));
+  Error error(fmt::format("{} {}: {}", request.method, quote(request.url), reply->status));
   return explain(CallFailure{std::move(error), reply->status, std::move(error_body), false});
+}
+
+Result<http::Response> Compat::Do(const Context& ctx, const std::string& method,
+                                  const std::string& path, const std::string& body) const {
+  const http::Request request = HttpRequest(method, path, body);
+  return Checked(request, http_.Do(ctx, request));
+}
+
+Status Compat::Stream(const Context& ctx, const std::string& path, const std::string& body,
+                      const std::function<bool(std::string_view)>& on_line) const {
+  http::Request request = HttpRequest("POST", path, body);
+  request.max_reply = kMaxStreamLine;
+  auto reply = Checked(request, http_.Stream(ctx, request, on_line));
+  if (!reply) return reply.error();
+  return Ok();
 }
 
 Result<std::string> Compat::structured(const Context& ctx, std::string_view system,

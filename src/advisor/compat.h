@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,16 +44,22 @@ struct OutputSchema {
   json::Json schema;
 };
 
-class Compat : public Provider, public Checker {
+class Compat : public Provider, public Checker, public std::enable_shared_from_this<Compat> {
  public:
   // The whole exchange, body included, must finish in this time.
   static constexpr std::chrono::seconds kTimeout{300};
+  // The longest line of a streamed reply.
+  static constexpr size_t kMaxStreamLine = 4 << 20;
 
-  Compat(Vendor vendor, std::string key, std::string model, std::string effort);
+  Compat(Vendor vendor, std::string key, std::string model, std::string effort,
+         std::chrono::milliseconds timeout = kTimeout);
 
   Result<contract::Inbox> Advise(const Context& ctx,
                                  const contract::Snapshot& snapshot) const override;
   std::string Name() const override { return vendor_.Name; }
+  // A conversation on this provider (compat_chat.h); build the provider
+  // with NewCompat or make_shared, since the chat keeps it alive.
+  std::shared_ptr<Chat> NewChat() const override;
   // Lists the vendor's models: proves key and network.
   Status Check(const Context& ctx) const override;
 
@@ -65,6 +72,10 @@ class Compat : public Provider, public Checker {
   // back; every failure comes back mapped by explain.
   Result<http::Response> Do(const Context& ctx, const std::string& method,
                             const std::string& path, const std::string& body) const;
+  // POSTs `body` to base + `path` and hands a 200 reply's body to `on_line`
+  // one line at a time as it arrives. Failures come back mapped by explain.
+  Status Stream(const Context& ctx, const std::string& path, const std::string& body,
+                const std::function<bool(std::string_view line)>& on_line) const;
   // One non-streamed call with [system, user] answered in `output`'s
   // schema; returns the answer's text, checked for refusals and cut-offs.
   Result<std::string> structured(const Context& ctx, std::string_view system,
@@ -80,7 +91,13 @@ class Compat : public Provider, public Checker {
   const std::string key_;
   const std::string model_;
   const std::string effort_;
+  const std::chrono::milliseconds timeout_;
   const http::Client http_{};
+
+  http::Request HttpRequest(const std::string& method, const std::string& path,
+                            const std::string& body) const;
+  // A reply that is not 200 (or no reply) as a mapped error.
+  Result<http::Response> Checked(const http::Request& request, Result<http::Response> reply) const;
 };
 
 // A Compat for `vendor`; a non-empty `base_url` (trailing "/" removed)

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "advisor/chat.h"
 #include "base/context.h"
 #include "base/result.h"
 #include "config/settings.h"
@@ -26,6 +27,8 @@ class Provider {
                                          const contract::Snapshot& snapshot) const = 0;
   // The backend's display name, stored as the advice's source.
   virtual std::string Name() const = 0;
+  // A new, empty conversation with the coach.
+  virtual std::shared_ptr<Chat> NewChat() const = 0;
 };
 
 // A provider that can prove key, model and network work with one cheap

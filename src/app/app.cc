@@ -231,9 +231,24 @@ Result<std::shared_ptr<advisor::Provider>> App::Provider() {
   if (!built) return built.error();
   provider_ = std::move(*built);
   providerKey_ = std::move(cache_key);
-  // The open conversations belong to the old provider: the chat map starts
-  // empty again here.
+  // The open conversations belong to the old provider.
+  chats_.clear();
   return provider_;
+}
+
+Result<std::shared_ptr<advisor::Chat>> App::Chat(const std::string& key) {
+  if (auto provider = Provider(); !provider) return provider.error();
+  std::scoped_lock lock(mu_);
+  // The provider as it is now: a rebuild since the call above has emptied
+  // the map already, and a conversation on the old one would outlive it.
+  auto& chat = chats_[key];
+  if (!chat) chat = provider_->NewChat();
+  return chat;
+}
+
+void App::ResetChat(const std::string& key) {
+  std::scoped_lock lock(mu_);
+  chats_.erase(key);
 }
 
 keyView App::KeyView(const config::Settings& settings) {
@@ -311,6 +326,8 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/session", bind(&App::handleSession));
   router->Add("POST", "/api/session-review", bind(&App::handleSessionReview));
   router->Add("POST", "/api/weekly", bind(&App::handleWeekly));
+  router->Add("POST", "/api/chat", bind(&App::handleChat));
+  router->Add("POST", "/api/chat/reset", bind(&App::handleChatReset));
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -97,6 +98,11 @@ class App {
   // changes. Fails with keyFor's sentence when the chosen provider has no
   // key; then the cached provider stays as it was.
   Result<std::shared_ptr<advisor::Provider>> Provider();
+  // The character's open coach conversation, started with the provider's
+  // NewChat on first use. Fails with Provider()'s error (no key, ...).
+  Result<std::shared_ptr<advisor::Chat>> Chat(const std::string& key);
+  // Forgets the character's conversation; the next message starts anew.
+  void ResetChat(const std::string& key);
 
   // The whole local API and pages behind the guard.
   kv::app::Handler Handler(int port);
@@ -132,6 +138,8 @@ class App {
   void handleWindow(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleStatic(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleAPIKey(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleChat(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleChatReset(const Context&, const web::Request&, web::Response&, const PathValues&);
   // The character a request names, with its snapshot and current session;
   // none when the request is answered already (bad body, no snapshot).
   struct CharacterSession {
@@ -177,8 +185,9 @@ class App {
   std::set<std::shared_ptr<Signal>> subscribers_;
   std::shared_ptr<advisor::Provider> provider_;  // the cached provider, or none
   std::string providerKey_;  // what provider_ was built for
-  // The open coach conversations by character go here; they end whenever
+  // The open coach conversations by character; they end whenever
   // Provider() builds a new provider.
+  std::map<std::string, std::shared_ptr<advisor::Chat>> chats_;
 
   std::atomic<int> port_{0};  // the port Handler() was built for
   // The open event streams; they read the state through the members above.

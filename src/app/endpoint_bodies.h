@@ -33,6 +33,15 @@ KV_JSON_FIELDS(pinRequest,
     json::Field("question", &pinRequest::question),
     json::Field("answer", &pinRequest::answer))
 
+// POST /api/chat.
+struct chatRequest {
+  std::string key;
+  std::string message;
+};
+KV_JSON_FIELDS(chatRequest,
+    json::Field("key", &chatRequest::key),
+    json::Field("message", &chatRequest::message))
+
 // {"ok": true}.
 struct okAnswer {
   bool ok = true;

@@ -107,6 +107,53 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t->ctx->Done() ? 1 : 0;
 }
 
+// Wakes a transfer's poll from the thread that cancels its context. The
+// cancel callback may still run after its registration ended, so the handle
+// is dropped under the lock before it is freed.
+struct Waker {
+  std::mutex mu;
+  CURLM* multi = nullptr;  // guarded by mu
+  void Wake() {
+    std::scoped_lock lock(mu);
+    if (multi != nullptr) curl_multi_wakeup(multi);
+  }
+};
+
+// Runs one transfer to its end. A cancelled context wakes the poll at once,
+// so an idle transfer (a stream waiting for its next piece) ends promptly
+// instead of at libcurl's next once-a-second progress call.
+CURLcode PerformUntilDone(const Context& ctx, CURL* curl) {
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return curl_easy_perform(curl);
+  auto waker = std::make_shared<Waker>();
+  waker->multi = multi;
+  curl_multi_add_handle(multi, curl);
+  auto registration = ctx.OnCancel([waker] { waker->Wake(); });
+  CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+  for (int running = 1;;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    if (CURLMsg* message = curl_multi_info_read(multi, &queued); message != nullptr && message->msg == CURLMSG_DONE) {
+      code = message->data.result;
+      break;
+    }
+    if (running == 0) break;
+    if (ctx.Done()) break;  // reported as the context's error by the caller
+    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+  registration = Context::Registration();
+  {
+    std::scoped_lock lock(waker->mu);
+    waker->multi = nullptr;
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return code;
+}
+
 Result<Response> Perform(const Context& ctx, const Request& request,
                          const std::function<bool(std::string_view)>* on_line) {
   GlobalInit();
@@ -156,7 +203,7 @@ Result<Response> Perform(const Context& ctx, const Request& request,
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = PerformUntilDone(ctx, curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_slist_free_all(headers);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "base/result.h"
 
 namespace kv::web {
@@ -76,6 +77,9 @@ class ChunkWriter {
  public:
   virtual ~ChunkWriter() = default;
   virtual bool Write(std::string_view data) = 0;
+  // Ends as soon as the client hangs up (even while nothing is being
+  // written) or the server shuts down: work done for this answer stops with it.
+  virtual const Context& context() const = 0;
 };
 
 struct Response {

@@ -1,6 +1,7 @@
 #include "web/http_server.h"
 
 #include <sys/socket.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <atomic>
@@ -141,6 +142,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Close() {
     if (state_ == State::kClosed) return;
     state_ = State::kClosed;
+    if (chunks_ctx_) chunks_ctx_->Cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
@@ -356,7 +358,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // producer writes, each written by the loop before the next is taken.
   class Chunks : public ChunkWriter {
    public:
-    explicit Chunks(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+    Chunks(std::shared_ptr<Connection> connection, Context ctx)
+        : connection_(std::move(connection)), ctx_(std::move(ctx)) {}
+    const Context& context() const override { return ctx_; }
     bool Write(std::string_view data) override {
       if (data.empty() || failed_) return !failed_;
       return Send(fmt::format("{:x}\r\n{}\r\n", data.size(), data));
@@ -379,20 +383,45 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
    private:
     std::shared_ptr<Connection> connection_;
+    const Context ctx_;
     bool failed_ = false;
   };
 
   void StreamChunks(Response& response) {
     response.headers.Set("Transfer-Encoding", "chunked");
     const bool reuse = Reusable();
-    Chunks chunks(shared_from_this());
+    const Context ctx = server_->ctx.WithCancel();
+    Chunks chunks(shared_from_this(), ctx);
+    server_->Post([self = shared_from_this(), ctx] {
+      self->chunks_ctx_ = ctx;
+      if (self->state_ == State::kClosed) return ctx.Cancel();
+      self->WatchWhileStreaming();
+    });
     if (!chunks.Send(ResponseHead(response.status, response.headers, !reuse, false))) return;
     response.chunks(chunks);
     if (!chunks.Send("0\r\n\r\n")) return;
     server_->Post([self = shared_from_this(), reuse] {
       if (self->state_ == State::kClosed) return;
+      self->chunks_ctx_.reset();
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);  // the hang-up watch
       if (!reuse) return self->Close();
       self->AwaitRequest();
+    });
+  }
+
+  // While a handler writes its answer in pieces, a hang-up closes the
+  // connection (and so ends the answer's context) at once. The watch only
+  // peeks: bytes the client sends meanwhile stay for the next request, and
+  // the watch ends there.
+  void WatchWhileStreaming() {
+    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->state_ == State::kClosed || !self->chunks_ctx_) return;
+      char byte;
+      const ssize_t n = ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n > 0) return;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return self->WatchWhileStreaming();
+      self->Close();
     });
   }
 
@@ -422,6 +451,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string head_;  // kept until written
   std::string body_;
   std::shared_ptr<EventStream> events_;
+  std::optional<Context> chunks_ctx_;  // the context of an answer written in pieces
   EventStream::Message message_;
   std::array<char, 256> discard_;
 };

@@ -217,6 +217,33 @@ TEST(HttpServerTest, StreamedAnswersArriveAsTheyAreWritten) {
   EXPECT_LT(write_failed_at.load(), 50);
 }
 
+TEST(HttpServerTest, AnAnswerInPiecesEndsItsContextWhenTheClientHangsUp) {
+  std::atomic<bool> ended{false};
+  Served served([&](const Context&, const Request& request, Response& response) {
+    const bool wait = request.path == "/wait";
+    response.chunks = [&, wait](ChunkWriter& out) {
+      out.Write("data: 0\n\n");
+      // Nothing is written while it waits: only the hang-up can end it.
+      for (int i = 0; wait && i < 1000 && !out.context().Done(); ++i) std::this_thread::sleep_for(5ms);
+      ended = out.context().Done();
+    };
+  });
+  {
+    RawSocket leaving(served.port());
+    ASSERT_TRUE(leaving.Send("GET /wait HTTP/1.1\r\nHost: h\r\n\r\n"));
+    EXPECT_NE(leaving.Receive(2s, "data: 0").find("data: 0"), std::string::npos);
+  }
+  for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(ended);
+
+  // An answer that ends normally leaves the connection ready for the next.
+  RawSocket kept(served.port());
+  ASSERT_TRUE(kept.Send("GET /1 HTTP/1.1\r\nHost: h\r\n\r\n"));
+  EXPECT_NE(kept.Receive(2s, "0\r\n\r\n").find("0\r\n\r\n"), std::string::npos);
+  ASSERT_TRUE(kept.Send("GET /2 HTTP/1.1\r\nHost: h\r\n\r\n"));
+  EXPECT_NE(kept.Receive(2s, "0\r\n\r\n").find("data: 0"), std::string::npos);
+}
+
 TEST(HttpServerTest, EventStreamsKeepOnlyTheNewestUnsentMessage) {
   auto stream = std::make_shared<EventStream>();
   int wakes = 0;

@@ -4,6 +4,14 @@ namespace kv::testing {
 
 using json::Json;
 
+namespace {
+
+std::string Event(const Json& data) {
+  return "event: " + data["type"].get<std::string>() + "\ndata: " + data.dump() + "\n\n";
+}
+
+}  // namespace
+
 FakeAnthropic::FakeAnthropic() {
   SetDefault(Scripted{200, Message("{}")});
   Route("POST", R"(.*/v1/messages)");
@@ -64,6 +72,37 @@ Scripted FakeAnthropic::Error(int status, const std::string& message) {
                {"error", {{"type", type}, {"message", message}}},
                {"request_id", "req_011CSHoEeqs5C35K2UUqR7Fy"}};
   return Scripted{status, body.dump()};
+}
+
+Scripted FakeAnthropic::Stream(const std::vector<std::string>& texts, const std::string& stop_reason) {
+  Json start = Json::parse(Message(""));
+  start["content"] = Json::array();
+  start["stop_reason"] = nullptr;
+  start["usage"]["output_tokens"] = 1;
+  Scripted reply;
+  reply.content_type = "text/event-stream; charset=utf-8";
+  reply.pieces.push_back(Event({{"type", "message_start"}, {"message", start}}));
+  reply.pieces.push_back(Event(
+      {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}}));
+  reply.pieces.push_back("event: ping\ndata: {\"type\": \"ping\"}\n\n");
+  for (const std::string& text : texts) {
+    reply.pieces.push_back(Event({{"type", "content_block_delta"},
+                                  {"index", 0},
+                                  {"delta", {{"type", "text_delta"}, {"text", text}}}}));
+  }
+  reply.pieces.push_back(Event({{"type", "content_block_stop"}, {"index", 0}}));
+  Json delta = {{"stop_reason", stop_reason}, {"stop_sequence", nullptr}};
+  if (stop_reason == "refusal") {
+    delta["stop_details"] = {{"type", "refusal"}, {"category", nullptr}, {"explanation", nullptr}};
+  }
+  reply.pieces.push_back(
+      Event({{"type", "message_delta"}, {"delta", delta}, {"usage", {{"output_tokens", 10}}}}));
+  reply.pieces.push_back(Event({{"type", "message_stop"}}));
+  return reply;
+}
+
+std::string FakeAnthropic::ErrorEvent(const std::string& type, const std::string& message) {
+  return Event({{"type", "error"}, {"error", {{"type", type}, {"message", message}}}});
 }
 
 }  // namespace kv::testing

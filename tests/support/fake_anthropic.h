@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/scripted_server.h"
 
@@ -23,6 +24,16 @@ class FakeAnthropic : public ScriptedServer {
   static std::string Model(const std::string& id);
   // An error answer with the error type the API uses for `status`.
   static Scripted Error(int status, const std::string& message);
+
+  // A streamed message as the API sends it: message_start,
+  // content_block_start, a ping, one text_delta per text, content_block_stop,
+  // message_delta with the stop reason, message_stop.
+  static Scripted Stream(const std::vector<std::string>& texts,
+                         const std::string& stop_reason = "end_turn");
+  // The piece of Stream's answer that carries texts[i].
+  static constexpr size_t TextPiece(size_t i) { return 3 + i; }
+  // An error event as it arrives inside a stream.
+  static std::string ErrorEvent(const std::string& type, const std::string& message);
 };
 
 }  // namespace kv::testing

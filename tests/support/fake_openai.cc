@@ -51,4 +51,26 @@ Scripted FakeOpenAI::MistralError(int status, const Json& message, const std::st
   return Scripted{status, body.dump()};
 }
 
+std::string FakeOpenAI::Chunk(const Json& delta, const Json& finish_reason) {
+  const Json chunk = {{"id", "chatcmpl-AB7nV9zOHkMf3ZqXAbCdEf"},
+                      {"object", "chat.completion.chunk"},
+                      {"created", 1727346172},
+                      {"model", "gpt-5-mini-2026-01-01"},
+                      {"choices", Json::array({{{"index", 0},
+                                                {"delta", delta},
+                                                {"logprobs", nullptr},
+                                                {"finish_reason", finish_reason}}})}};
+  return "data: " + chunk.dump() + "\n\n";
+}
+
+Scripted FakeOpenAI::Stream(const std::vector<std::string>& texts, const std::string& finish_reason) {
+  Scripted reply;
+  reply.content_type = "text/event-stream; charset=utf-8";
+  reply.pieces.push_back(Chunk({{"role", "assistant"}, {"content", ""}}));
+  for (const std::string& text : texts) reply.pieces.push_back(Chunk({{"content", text}}));
+  reply.pieces.push_back(Chunk(Json::object(), finish_reason));
+  reply.pieces.push_back("data: [DONE]\n\n");
+  return reply;
+}
+
 }  // namespace kv::testing

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/scripted_server.h"
 
@@ -26,6 +27,16 @@ class FakeOpenAI : public ScriptedServer {
                         const json::Json& code = nullptr);
   // Mistral's error body: {object: "error", message, type, param, code}.
   static Scripted MistralError(int status, const json::Json& message, const std::string& type);
+
+  // A streamed completion as the vendors send it: "data: {chunk}" lines, a
+  // first chunk with the role, one chunk per text, a last chunk with
+  // `finish_reason`, then "data: [DONE]".
+  static Scripted Stream(const std::vector<std::string>& texts,
+                         const std::string& finish_reason = "stop");
+  // The piece of Stream's answer that carries texts[i].
+  static constexpr size_t TextPiece(size_t i) { return 1 + i; }
+  // One "data:" line of a streamed chunk whose first choice has `delta`.
+  static std::string Chunk(const json::Json& delta, const json::Json& finish_reason = nullptr);
 };
 
 }  // namespace kv::testing

@@ -22,6 +22,7 @@ ScriptedServer::~ScriptedServer() {
     stopping_ = true;
   }
   wake_.notify_all();
+  changed_.notify_all();
 }
 
 void ScriptedServer::Enqueue(Scripted reply) {
@@ -80,7 +81,58 @@ void ScriptedServer::Answer(const web::Request& request, web::Response& response
   }
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.headers.Set(name, value);
-  response.Send(reply.body, reply.content_type);
+  if (reply.pieces.empty()) {
+    response.Send(reply.body, reply.content_type);
+    return;
+  }
+  response.headers.Set("Content-Type", reply.content_type);
+  response.headers.Set("Cache-Control", "no-cache");
+  response.chunks = [this, reply = std::move(reply)](web::ChunkWriter& out) { WritePieces(reply, out); };
+}
+
+void ScriptedServer::WritePieces(const Scripted& reply, web::ChunkWriter& out) {
+  // A client that leaves wakes a held stream at once.
+  auto wake = out.context().OnCancel([this] {
+    std::scoped_lock lock(mu_);
+    changed_.notify_all();
+  });
+  for (size_t i = 0; i < reply.pieces.size(); ++i) {
+    if (i == reply.hold_before) {
+      std::unique_lock lock(mu_);
+      holding_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_ || stopping_ || out.context().Done(); });
+      holding_ = false;
+      released_ = false;
+    }
+    if (out.context().Done() || !out.Write(reply.pieces[i])) {
+      std::scoped_lock lock(mu_);
+      ++hang_ups_;
+      changed_.notify_all();
+      return;
+    }
+  }
+}
+
+void ScriptedServer::Release() {
+  std::scoped_lock lock(mu_);
+  released_ = true;
+  changed_.notify_all();
+}
+
+bool ScriptedServer::Holding() const {
+  std::scoped_lock lock(mu_);
+  return holding_;
+}
+
+size_t ScriptedServer::HangUps() const {
+  std::scoped_lock lock(mu_);
+  return hang_ups_;
+}
+
+bool ScriptedServer::WaitForHangUps(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mu_);
+  return changed_.wait_for(lock, timeout, [&] { return hang_ups_ >= count; });
 }
 
 }  // namespace kv::testing

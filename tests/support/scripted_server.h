@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,6 +25,12 @@ struct Scripted {
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};  // before answering
   std::string content_type = "application/json";
+  // When not empty, the answer is an event stream: these pieces instead of
+  // `body`, each written and flushed on its own.
+  std::vector<std::string> pieces;
+  // The stream waits before this piece until the test calls Release (or
+  // the client leaves).
+  size_t hold_before = SIZE_MAX;
 };
 
 // One request as the server saw it.
@@ -59,6 +66,15 @@ class ScriptedServer {
   // The most requests that were being answered at one time.
   size_t MostAtOnce() const;
 
+  // Lets one held stream go on.
+  void Release();
+  // Whether a stream is held, waiting for Release.
+  bool Holding() const;
+  // Streams whose client hung up before the last piece was written.
+  size_t HangUps() const;
+  // Waits up to `timeout` for HangUps() to reach `count`.
+  bool WaitForHangUps(size_t count, std::chrono::milliseconds timeout) const;
+
   std::string url(const std::string& path = "") const { return server_.url(path); }
 
  protected:
@@ -69,6 +85,8 @@ class ScriptedServer {
 
  private:
   void Answer(const web::Request& request, web::Response& response);
+  // Writes a scripted stream's pieces, holding where the script says.
+  void WritePieces(const Scripted& reply, web::ChunkWriter& out);
 
   mutable std::mutex mu_;
   std::condition_variable wake_;  // ends delays when the server goes away
@@ -78,6 +96,10 @@ class ScriptedServer {
   std::vector<Recorded> requests_;  // guarded by mu_
   size_t at_once_ = 0;              // guarded by mu_
   size_t most_at_once_ = 0;         // guarded by mu_
+  bool released_ = false;           // guarded by mu_; one Release, one held stream
+  bool holding_ = false;            // guarded by mu_
+  size_t hang_ups_ = 0;             // guarded by mu_
+  mutable std::condition_variable changed_;  // Release, hang-ups
   // Last, so it stops (and joins its handlers) before the members above go.
   LocalServer server_;
 };

@@ -1115,6 +1115,7 @@ function renderActivity() {
 
 const STARTERS = ['Where should I level next?', 'Is this weapon better than mine?', 'Best gold farm for me right now?', 'Which quests should I drop?'];
 let chatBusy = false;
+const CHAT_LOST = 'The connection to Wayloom Companion was lost before the answer ended. Ask again.';
 
 function chatStarters() {
   $('chat-log').replaceChildren(h('div', { class: 'starters' },
@@ -1140,7 +1141,7 @@ async function sendChat() {
   const body = h('div', { class: 'msg-body' });
   bubble.append(body);
   log.append(bubble);
-  let answer = '', failed = '';
+  let answer = '', failed = '', finished = false;
   try {
     const res = await fetch('/api/chat', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ key: ch.key, message: question }) });
     if (!res.ok) {
@@ -1164,12 +1165,16 @@ async function sendChat() {
         try { ev = JSON.parse(block.slice(6)); } catch { continue; }
         if (ev.type === 'text') { answer += ev.text; body.textContent = answer; }
         else if (ev.type === 'error') { failed = ev.error; break; }
+        else if (ev.type === 'done') finished = true;
       }
       if (failed) break;
       log.scrollTop = log.scrollHeight;
     }
+    // A stream that ends without its last event lost the program midway.
+    if (!failed && !finished) failed = CHAT_LOST;
   } catch (err) {
-    failed = err.message;
+    // fetch and the stream reader fail with a TypeError when the connection goes.
+    failed = err instanceof TypeError ? CHAT_LOST : err.message;
   }
   chatBusy = false;
   if (failed) {
