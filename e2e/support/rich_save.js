@@ -11,7 +11,8 @@ function richSync(options = {}) {
   sync.character.money = 384250;
   sync.character.spec = 'Enhancement';
   sync.character.talents = { unspent: 1, next: 'Thundering Strikes' };
-  sync.location = { zone: 'The Barrens', subzone: 'The Crossroads' };
+  // World yards (x north, y west) on Kalimdor, around the Crossroads.
+  sync.location = { zone: 'The Barrens', subzone: 'The Crossroads', world: { c: 1, x: -470, y: -2600 } };
   sync.quests = [
     { id: 870, title: 'The Forgotten Pools', level: 18, complete: true },
     { id: 871, title: 'Disrupt the Attacks', level: 22 },
@@ -23,11 +24,11 @@ function richSync(options = {}) {
     sessionXPPerHour: 15400,
     hub: { name: 'The Crossroads', zone: 'The Barrens' },
     steps: [
-      { kind: 'turnin', text: 'Turn in: The Forgotten Pools', detail: '~5m\nTonga Runetotem, the Crossroads' },
-      { kind: 'objective', text: 'Kill 12 Kolkar Stormers for Disrupt the Attacks', detail: '~20m\nWest of the Crossroads' },
-      { kind: 'turnin', text: 'Turn in: Samophlange', detail: '~10m' },
-      { kind: 'travel', text: 'Fly to Ratchet', detail: '~4m' },
-      { kind: 'pickup', text: 'Pick up: Raptor Thieves', detail: '~2m' },
+      { kind: 'turnin', text: 'Turn in: The Forgotten Pools', detail: '~5m\nTonga Runetotem, the Crossroads', at: { c: 1, x: -430, y: -2640 } },
+      { kind: 'objective', text: 'Kill 12 Kolkar Stormers for Disrupt the Attacks', detail: '~20m\nWest of the Crossroads', at: { c: 1, x: -280, y: -1940 } },
+      { kind: 'turnin', text: 'Turn in: Samophlange', detail: '~10m', at: { c: 1, x: -430, y: -2640 } },
+      { kind: 'travel', text: 'Fly to Ratchet', detail: '~4m', at: { c: 1, x: -890, y: -3710 } },
+      { kind: 'pickup', text: 'Pick up: Raptor Thieves', detail: '~2m', at: { c: 1, x: -900, y: -3690 } },
     ],
   };
   sync.gear = [
@@ -61,7 +62,6 @@ function fullSync(options = {}) {
     picks: [{ tree: 2, name: 'Shield Specialization', rank: 5, max: 5 }, { tree: 2, name: 'Thundering Strikes', rank: 3, max: 5 }, { tree: 1, name: 'Convection', rank: 2, max: 5 }],
   };
   c.professions = { Mining: 72, Skinning: 110, 'First Aid': 150 };
-  sync.location = { zone: 'The Barrens', subzone: 'The Crossroads', world: { c: 1, x: -1000, y: 2600 } };
   sync.gear = [
     { slot: 1, itemID: 10404, name: 'Cutthroat Helm', quality: 2, minLevel: 21, itemLevel: 26, subType: 'Mail', stats: { armor: 170, str: 6, sta: 5 }, score: 14.5, sell: 1210 },
     { slot: 2, itemID: 12035, name: 'Smooth Stone Necklace', quality: 2, minLevel: 19, itemLevel: 24, stats: { sta: 4, spi: 3 }, sell: 900 },
