@@ -30,6 +30,7 @@ const yardsNorth = (p, yards) => ({ c: p.c, x: p.x + yards, y: p.y });
 function mapSync({ world, zone = '', subzone = '', steps = [], notable = [], faction = 'Horde' }) {
   const sync = richSync({ savedAt: Math.floor(Date.now() / 1000) - 20 });
   sync.character.faction = faction;
+  if (faction === 'Alliance') Object.assign(sync.character, { race: 'Human', class: 'Paladin', spec: 'Retribution' });
   sync.location = { zone, subzone };
   if (world) sync.location.world = world;
   sync.plan = { steps };
