@@ -13,7 +13,7 @@ packages=(
   lua5.1 lua-busted lua-check luajit wrk curl xdg-utils python3 procps time
   chromium
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev librsvg2-bin
-  xvfb xdotool x11-apps x11-utils openbox dpkg-dev file
+  xvfb xdotool x11-apps x11-utils openbox dpkg-dev file dbus-daemon python3-gi
 )
 # Node and npm for the browser tests, unless a Node is already installed.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -18,6 +18,7 @@ import unittest
 import urllib.error
 import urllib.request
 
+from tray_host import TrayHost
 from x_session import XSession, colour_share, save_png, wait_for
 
 BINARY = None
@@ -215,6 +216,32 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(self.companion.raise_window(), 204)
         self.shown_window()
         self.stop(run)
+
+    def test_tray_menu_opens_the_window_and_quits(self):
+        host = TrayHost()
+        self.addCleanup(host.close)
+        run = self.start("-no-browser", env=dict(self.x.env(), **host.env()))
+        item = host.wait_for_item(10)
+        self.assertIsNotNone(item, "no tray item registered: " + output_of(run))
+        self.assertEqual(host.item_property(item, "Title"), TITLE)
+        menu = host.menu(item)
+        self.assertEqual([(label, kind) for _, label, kind in menu],
+                         [("Open Wayloom Companion", "standard"), ("", "separator"), ("Quit", "standard")])
+        entry = {label: entry_id for entry_id, label, _ in menu}
+
+        self.assertEqual(self.x.visible_windows(TITLE), [])
+        host.click(item, entry["Open Wayloom Companion"])
+        window = self.shown_window()
+        self.painted(window)
+        # Closed, it comes back with a middle click on the icon.
+        self.x.xdotool("windowactivate", "--sync", str(window))
+        self.x.xdotool("key", "alt+F4")
+        self.assertIsNotNone(wait_for(lambda: not self.x.visible_windows(TITLE), 5), "close did not hide the window")
+        host.middle_click(item)
+        self.assertEqual(self.shown_window(), window)
+
+        host.click(item, entry["Quit"])
+        self.assertEqual(run.wait(5), 0, output_of(run))
 
     def test_window_folder_that_cannot_be_written(self):
         with open(os.path.join(self.companion.settings, "window"), "w") as f:
