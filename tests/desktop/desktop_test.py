@@ -18,7 +18,6 @@ import unittest
 import urllib.error
 import urllib.request
 
-from tray_host import TrayHost
 from x_session import XSession, colour_share, save_png, wait_for
 
 BINARY = None
@@ -218,6 +217,8 @@ class DesktopTest(unittest.TestCase):
         self.stop(run)
 
     def test_tray_menu_opens_the_window_and_quits(self):
+        # Imported here: the benchmarks borrow this file's helpers without GObject.
+        from tray_host import TrayHost
         host = TrayHost()
         self.addCleanup(host.close)
         run = self.start("-no-browser", env=dict(self.x.env(), **host.env()))
