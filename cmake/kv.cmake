@@ -15,6 +15,19 @@ function(kv_test name label)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
+# kv_program_test(NAME LABEL SOURCES... LIBS... DEFINES...): a kv_test that
+# starts the built program, whose path KV_COMPANION_BINARY names; DEFINES
+# are further compile definitions.
+function(kv_program_test name label)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINES" ${ARGN})
+  kv_test(${name} ${label} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE KV_COMPANION_BINARY="$<TARGET_FILE:korvel-companion>" ${T_DEFINES})
+  add_dependencies(${name} korvel-companion)
+endfunction()
+
 # kv_embed_tree(TARGET NAME ROOT PREFIX): compiles every file under ROOT into
 # TARGET as part of the read-only tree NAME, each stored under PREFIX/<path>.
 # The files are pulled in with the assembler's .incbin, so large trees cost no

@@ -17,10 +17,9 @@
 
 #include "base/http_client.h"
 #include "base/json_record.h"
+#include "main/program_test_fixture.h"
 #include "support/child_process.h"
-#include "support/local_server.h"
 #include "support/raw_socket.h"
-#include "support/temp_dir.h"
 
 namespace kv {
 namespace {
@@ -31,23 +30,14 @@ using Socket = testing::RawSocket;
 
 const std::string kToken(48, 'a');
 
-class HostileClientsTest : public ::testing::Test {
+class HostileClientsTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
-    port_ = testing::FreePort();
-    dir_.Write("settings/settings.json", fmt::format(R"({{"port": {}, "token": "{}"}})", port_, kToken));
-    browser_ = dir_.Write("browser.sh", "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(browser_, std::filesystem::perms::owner_all);
+    ProgramTest::SetUp();
+    WriteSettings(fmt::format(R"(, "token": "{}")", kToken));
   }
 
-  std::unique_ptr<ChildProcess> Start() {
-    return std::make_unique<ChildProcess>(
-        std::vector<std::string>{KV_COMPANION_BINARY, "-config", dir_.Join("settings"), "-no-browser"},
-        std::map<std::string, std::string>{{"HOME", dir_.path()},
-                                           {"XDG_DATA_HOME", dir_.Join("data")},
-                                           {"PATH", "/usr/bin:/bin"},
-                                           {"BROWSER", browser_}});
-  }
+  std::unique_ptr<ChildProcess> Start() { return ProgramTest::Start({"-config", dir_.Join("settings"), "-no-browser"}); }
 
   std::string Head(const std::string& request_line, const std::string& extra = "") {
     return fmt::format("{}\r\nHost: 127.0.0.1:{}\r\nCookie: korvel_companion={}\r\n{}", request_line, port_, kToken,
@@ -81,18 +71,6 @@ class HostileClientsTest : public ::testing::Test {
     EXPECT_LT(answers.slowest, 1s);
   }
 
-  bool Listening() {
-    for (int i = 0; i < 300; ++i) {
-      Socket probe(port_);
-      if (probe.connected()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
-  testing::TempDir dir_;
-  std::string browser_;
-  int port_ = 0;
 };
 
 TEST_F(HostileClientsTest, DashboardKeepsAnsweringAndASecondStartHandsOver) {
@@ -198,8 +176,7 @@ TEST_F(HostileClientsTest, StuckStandardOutputNeverStopsTheDashboard) {
     dir_.Write(fmt::format("wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Hero{}/SavedVariables/Wayloom.lua", i),
                "KorvelSync = {\n");
   }
-  dir_.Write("settings/settings.json", fmt::format(R"({{"port": {}, "token": "{}", "wowRoot": "{}"}})", port_,
-                                                   kToken, dir_.Join("wow")));
+  WriteSettings(fmt::format(R"(, "token": "{}", "wowRoot": "{}")", kToken, dir_.Join("wow")));
   const std::string fifo = dir_.Join("stdout.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read
@@ -208,9 +185,7 @@ TEST_F(HostileClientsTest, StuckStandardOutputNeverStopsTheDashboard) {
       std::vector<std::string>{"/bin/sh", "-c",
                                fmt::format("exec '{}' -config '{}' -no-browser > '{}'", KV_COMPANION_BINARY,
                                            dir_.Join("settings"), fifo)},
-      std::map<std::string, std::string>{{"HOME", dir_.path()},
-                                         {"XDG_DATA_HOME", dir_.Join("data")},
-                                         {"PATH", "/usr/bin:/bin"}});
+      Environment());
   ASSERT_TRUE(Listening()) << program->Stderr();
   // Wait until the scan has logged every broken save.
   size_t lines = 0;

@@ -12,72 +12,16 @@
 #include "base/atomic_file.h"
 #include "base/http_client.h"
 #include "platform/net.h"
+#include "main/program_test_fixture.h"
 #include "support/child_process.h"
-#include "support/local_server.h"
-#include "support/temp_dir.h"
 
 namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
-using testing::FreePort;
 
-class StartupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    port_ = FreePort();
-    dir_.Write("settings/settings.json", "{\"port\": " + std::to_string(port_) + "}");
-    // xdg-open hands addresses to $BROWSER; this one only records them.
-    browser_ = dir_.Write("browser.sh", "#!/bin/sh\necho \"$1\" >> '" + dir_.Join("opened.txt") + "'\n");
-    std::filesystem::permissions(browser_, std::filesystem::perms::owner_all);
-  }
-
-  std::unique_ptr<ChildProcess> Start(std::vector<std::string> args, const std::string& path = "/usr/bin:/bin") {
-    args.insert(args.begin(), KV_COMPANION_BINARY);
-    return std::make_unique<ChildProcess>(
-        args, std::map<std::string, std::string>{{"HOME", dir_.path()},
-                                                 {"XDG_DATA_HOME", dir_.Join("data")},
-                                                 {"PATH", path},
-                                                 {"BROWSER", browser_}});
-  }
-
-  std::vector<std::string> Settings() { return {"-config", dir_.Join("settings")}; }
-
-  // Waits until the program answers on its port.
-  bool Listening() {
-    for (int i = 0; i < 300; ++i) {
-      auto res = http::Client().Do(Context::Background(),
-                                   {.url = "http://127.0.0.1:" + std::to_string(port_) + "/api/state",
-                                    .timeout = 500ms});
-      if (res.ok() && res->status == 401) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
-  // Lines the fake browser was given, once `count` arrived (or after 5 s).
-  std::vector<std::string> Opened(size_t count) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 250; ++i) {
-      lines.clear();
-      auto text = ReadWholeFile(dir_.Join("opened.txt"));
-      if (text) {
-        size_t start = 0;
-        for (size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1) {
-          lines.push_back(text->substr(start, nl - start));
-        }
-      }
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return lines;
-  }
-
-  testing::TempDir dir_;
-  std::string browser_;
-  int port_ = 0;
-};
+using StartupTest = testing::ProgramTest;
 
 TEST_F(StartupTest, SecondCopyHandsOverAndFirstEndsOnSignal) {
   auto first = Start(Settings());

@@ -97,12 +97,17 @@ function k(xp) {
 
 function titleCase(word) { return word ? word[0].toUpperCase() + word.slice(1) : ''; }
 
-// The game's colour, link and texture codes removed from a text.
-function stripCodes(text) {
-  return String(text || '')
+// A text from the game or the addon without the game's codes: colour codes
+// (raw "|c…|r" and cleaned "/c…/r", keeping the coloured text), link and
+// texture codes; escaped bars made single, blank runs folded, trimmed.
+function gameText(text) {
+  return String(text === undefined || text === null ? '' : text)
     .replace(/\|c[0-9a-fA-F]{8}/g, '').replace(/\|r/g, '')
-    .replace(/\|H[^|]*\|h(.*?)\|h/g, '$1').replace(/\|T[^|]*\|t/g, '')
-    .replace(/\|\|/g, '|');
+    .replace(/\/c[0-9a-fA-F]{8}([\s\S]*?)\/r/g, '$1')
+    .replace(/\|H[^|]*\|h([\s\S]*?)\|h/g, '$1').replace(/\|T[^|]*\|t/g, '')
+    .replace(/\|\|/g, '|')
+    .replace(/[ \t]{2,}/g, ' ')
+    .trim();
 }
 
 function localTime(rfc3339) {
@@ -653,9 +658,9 @@ function renderPlan() {
     if (inbox && inbox.answer && inbox.answer.text) {
       body.push(h('div', { class: 'answer' },
         inbox.answer.question ? h('p', { class: 'muted' }, 'You asked: ', h('q', { text: inbox.answer.question })) : null,
-        h('p', { text: stripCodes(inbox.answer.text) })));
+        h('p', { text: gameText(inbox.answer.text) })));
     }
-    if (inbox && inbox.headline) body.push(h('h3', { class: 'plan-headline', text: stripCodes(inbox.headline) }));
+    if (inbox && inbox.headline) body.push(h('h3', { class: 'plan-headline', text: gameText(inbox.headline) }));
     const steps = (inbox && inbox.steps) || [];
     let doneCount = 0;
     if (steps.length) {
@@ -663,9 +668,9 @@ function renderPlan() {
         const isDone = stepDone(s, ch, done);
         if (isDone) doneCount++;
         return h('li', { class: `step kind-${s.kind}${isDone ? ' done' : ''}` },
-          h('div', { class: 'step-text' }, h('span', { text: stripCodes(s.text) }),
+          h('div', { class: 'step-text' }, h('span', { text: gameText(s.text) }),
             isDone ? h('span', { class: 'tag ok', text: 'Done in game' }) : null),
-          !isDone && s.detail ? h('div', { class: 'step-detail', text: stripCodes(s.detail) }) : null);
+          !isDone && s.detail ? h('div', { class: 'step-detail', text: gameText(s.detail) }) : null);
       })));
     }
     if (doneCount) {
@@ -674,13 +679,13 @@ function renderPlan() {
     const tips = (inbox && inbox.tips) || [];
     if (tips.length) {
       body.push(h('ul', { class: 'tips' }, tips.map((t) =>
-        h('li', {}, h('span', { class: 'tag', text: t.kind === 'general' ? 'Tip' : titleCase(t.kind) }), ' ', stripCodes(t.text)))));
+        h('li', {}, h('span', { class: 'tag', text: t.kind === 'general' ? 'Tip' : titleCase(t.kind) }), ' ', gameText(t.text)))));
     }
     const skips = ((inbox && inbox.skips) || []).filter((s) => !done.has(s.title));
     if (skips.length) {
       body.push(h('div', { class: 'skips' },
         h('p', { class: 'label', text: 'Consider dropping:' }),
-        h('ul', {}, skips.map((s) => h('li', {}, h('strong', { text: stripCodes(s.title || `Quest ${s.questID}`) }), s.reason ? ` (${stripCodes(s.reason)})` : ''))),
+        h('ul', {}, skips.map((s) => h('li', {}, h('strong', { text: gameText(s.title || `Quest ${s.questID}`) }), s.reason ? ` (${gameText(s.reason)})` : ''))),
         h('p', { class: 'muted small', text: 'In game, open the quest log, pick the quest and click Abandon.' })));
     }
     if (!inbox && !ch.thinking) body.push(h('p', { class: 'muted', text: 'No advice yet. In game, click Ask AI, then Reload now.' }));

@@ -15,7 +15,7 @@ const KIND_LABELS = {
 
 // A step's text without a leading kind label ("Turn in: ...").
 function stepText(step) {
-  const text = addonText(step.text);
+  const text = gameText(step.text);
   const label = KIND_LABELS[step.kind];
   return label && text.startsWith(`${label}:`) ? text.slice(label.length + 1).trim() : text;
 }
@@ -29,7 +29,7 @@ function stepMinutes(step) {
 
 // The detail's lines, then its time estimate as "about ...".
 function stepDetails(step) {
-  const lines = String(step.detail || '').split('\n').map((l) => addonText(l).trim()).filter(Boolean);
+  const lines = String(step.detail || '').split('\n').map((l) => gameText(l).trim()).filter(Boolean);
   const time = lines.length && lines[0].startsWith('~') ? `about ${lines.shift().slice(1).trim()}` : '';
   return time ? lines.concat(time) : lines;
 }
@@ -45,10 +45,6 @@ const QUALITY_WORDS = ['Poor', 'Common', 'Uncommon', 'Rare', 'Epic', 'Legendary'
 
 // The addon's texts without the game's colour and link codes (the route
 // map's cleaner when that file is loaded).
-function addonText(text) {
-  return typeof window.gameText === 'function' ? window.gameText(text) : stripCodes(text);
-}
-
 function expectedSlots(level) {
   return new Set([1, 3, 5, 6, 7, 8, 9, 10, 15, 16].concat(level >= 20 ? [2, 11, 12] : [], level >= 30 ? [13, 14] : []));
 }
@@ -352,7 +348,7 @@ const EQUIP_STATS = [
   ['spellCrit', 'Spell Critical Strike', '%'], ['spellHit', 'Spell Hit', '%'], ['rangedAttackPower', 'Ranged Attack Power'],
 ];
 
-function itemName(item) { return item.name ? addonText(item.name) : `Item ${item.itemID || ''}`.trim(); }
+function itemName(item) { return item.name ? gameText(item.name) : `Item ${item.itemID || ''}`.trim(); }
 
 // The tooltip of an item as the addon read it, in the game's order.
 function gearTooltip(item) {
@@ -399,7 +395,7 @@ function slotTile(slot, item, snap, level) {
     flag);
   return withTip(tile, () => {
     const out = item ? gearTooltip(item) : [h('p', { class: 'tip-name', text: label }), h('p', { class: 'muted', text: sub })];
-    if (up) out.push(h('p', { class: 'tip-good', text: `Upgrade in your bags: ${addonText(up.name)}${up.emptySlot ? '' : ` (+${up.percent}%)`}` }));
+    if (up) out.push(h('p', { class: 'tip-good', text: `Upgrade in your bags: ${gameText(up.name)}${up.emptySlot ? '' : ` (+${up.percent}%)`}` }));
     if (behind) out.push(h('p', { class: 'tip-warn', text: `About ${behind} levels behind you. See Gear.` }));
     return out;
   });
@@ -511,12 +507,12 @@ function talentsCard(c) {
   return h('div', { class: 'card talents-card' },
     h('div', { class: 'card-head' }, h('h2', { text: 'Talents' }), total ? h('span', { class: 'muted small', text: (t.trees || []).map((tree) => tree.points || 0).join(' / ') }) : null),
     (t.trees || []).map((tree) => h('div', { class: 'bar-row' },
-      h('span', { class: 'bar-label', text: addonText(tree.name) }), meter(total ? (tree.points / total) * 100 : 0), h('span', { class: 'bar-figure', text: String(tree.points || 0) }))),
+      h('span', { class: 'bar-label', text: gameText(tree.name) }), meter(total ? (tree.points / total) * 100 : 0), h('span', { class: 'bar-figure', text: String(tree.points || 0) }))),
     t.unspent > 0
-      ? h('p', { class: 'notice warn', text: `${t.unspent} unspent talent point${t.unspent === 1 ? '' : 's'}${t.next ? `: next, ${addonText(t.next)}` : ''}` })
-      : t.next ? h('p', { class: 'muted', text: `Next point: ${addonText(t.next)}` }) : null,
+      ? h('p', { class: 'notice warn', text: `${t.unspent} unspent talent point${t.unspent === 1 ? '' : 's'}${t.next ? `: next, ${gameText(t.next)}` : ''}` })
+      : t.next ? h('p', { class: 'muted', text: `Next point: ${gameText(t.next)}` }) : null,
     (t.picks || []).length ? h('ul', { class: 'picks' }, t.picks.map((p) => h('li', {},
-      h('span', { text: addonText(p.name) }),
+      h('span', { text: gameText(p.name) }),
       h('span', { class: 'pips', 'aria-label': `${p.rank} of ${p.max || p.rank}` },
         Array.from({ length: Math.max(p.max || 0, p.rank || 0) }, (_, i) => h('span', { class: `pip${i < p.rank ? ' on' : ''}` })))))) : null);
 }
@@ -590,16 +586,16 @@ function slotOptions(snap, slot) {
   const up = bagUpgradeFor(snap, slot);
   if (up) {
     out.push(h('li', { class: 'option' }, h('span', { class: 'tag ok', text: 'In your bags' }), ' ',
-      h('strong', { class: `q${qualityOf(up)}`, text: addonText(up.name) }), ` · ${up.emptySlot ? 'fills an empty slot' : `+${up.percent}%`}`));
+      h('strong', { class: `q${qualityOf(up)}`, text: gameText(up.name) }), ` · ${up.emptySlot ? 'fills an empty slot' : `+${up.percent}%`}`));
   }
   for (const { quest, item } of questRewardsFor(snap, slot)) {
     const where = [quest.objective ? `Do: ${placeText(quest.objective)}` : '', quest.turnin ? `Turn in: ${placeText(quest.turnin)}` : '',
-      quest.giver ? `From ${addonText(quest.giver)}` : ''].filter(Boolean).join(' · ');
+      quest.giver ? `From ${gameText(quest.giver)}` : ''].filter(Boolean).join(' · ');
     out.push(h('li', { class: 'option' },
       h('div', {}, h('span', { class: 'tag', text: 'Quest reward' }), ' ',
-        h('strong', { class: `q${qualityOf(item)}`, text: addonText(item.name || `Item ${item.itemID}`) }),
+        h('strong', { class: `q${qualityOf(item)}`, text: gameText(item.name || `Item ${item.itemID}`) }),
         ` · +${round(item.percent)}%${quest.choice ? ' · pick it as your reward' : ''}`),
-      h('p', { class: 'muted small' }, h('span', { text: addonText(quest.title || `Quest ${quest.questID}`) }), where ? ` · ${where}` : ''),
+      h('p', { class: 'muted small' }, h('span', { text: gameText(quest.title || `Quest ${quest.questID}`) }), where ? ` · ${where}` : ''),
       quest.questID ? copyButton(`/kv go ${quest.questID}`) : null));
   }
   return out;
@@ -647,7 +643,7 @@ function renderGear(ch) {
       }))
       : h('div', { class: 'card' }, h('p', { class: 'muted', text: 'Nothing stands out: your gear fits your level.' }));
     return [head, body,
-      loose.length ? h('p', { class: 'notice' }, `In your bags now: ${loose.map((u) => addonText(u.name)).join(', ')}. Equip it.`) : null];
+      loose.length ? h('p', { class: 'notice' }, `In your bags now: ${loose.map((u) => gameText(u.name)).join(', ')}. Equip it.`) : null];
   });
 }
 
@@ -664,7 +660,7 @@ function routeSteps(snap, ch) {
   return h('div', { class: 'card route-steps' },
     h('div', { class: 'card-head' }, h('h2', { text: 'Suggested route' }),
       hub && hub.name ? h('span', { class: 'muted small', text: `Hub: ${[hub.name, hub.zone].filter(Boolean).join(', ')}${hub.minLevel ? ` (${hub.minLevel}–${hub.maxLevel || hub.minLevel})` : ''}` }) : null),
-    hub && hub.reason ? h('p', { class: 'muted small', text: addonText(hub.reason) }) : null,
+    hub && hub.reason ? h('p', { class: 'muted small', text: gameText(hub.reason) }) : null,
     steps.length ? h('ol', { class: 'steps' }, steps.map((s) => {
       const isDone = stepDone(s, ch, done);
       const details = stepDetails(s);
@@ -683,8 +679,8 @@ function pickupList(snap, level) {
     h('ul', { class: 'quest-list' }, list.map((p) => h('li', { class: 'quest-row' },
       levelTag(p.level, level),
       h('div', { class: 'quest-main' },
-        h('span', { class: 'quest-title', text: addonText(p.title) }),
-        p.giver ? h('span', { class: 'muted small', text: addonText(p.giver) }) : null),
+        h('span', { class: 'quest-title', text: gameText(p.title) }),
+        p.giver ? h('span', { class: 'muted small', text: gameText(p.giver) }) : null),
       h('span', { class: 'quest-tags' }, p.elite ? h('span', { class: 'tag', text: 'Elite' }) : null, p.dungeon ? h('span', { class: 'tag', text: 'Dungeon' }) : null)))));
 }
 
@@ -712,7 +708,7 @@ function questLog(ch, level) {
     quests.length ? h('ul', { class: 'quest-list' }, quests.map((q) => h('li', { class: 'quest-row' },
       levelTag(q.level, level),
       h('div', { class: 'quest-main' },
-        h('span', { class: 'quest-title', text: addonText(q.title) }),
+        h('span', { class: 'quest-title', text: gameText(q.title) }),
         h('div', { class: 'quest-progress' }, meter(questProgress(q)), q.xp ? h('span', { class: 'muted small', text: `${k(q.xp)} XP` }) : null)),
       h('span', { class: 'quest-tags' },
         q.complete ? h('span', { class: 'tag ok', text: 'Ready' }) : null,

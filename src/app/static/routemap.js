@@ -6,7 +6,6 @@
 // growing west; the map draws north up: screen x = -y, screen y = -x.
 
 (() => {
-  const NS = 'http://www.w3.org/2000/svg';
   const STOPS_DRAWN = 8;
   const NOTABLE_REACH = 900;  // yards from the player or a drawn stop
   const ROUND_DISTANCES = [10, 20, 25, 50, 100, 200, 250, 500, 1000, 2000, 2500, 5000];
@@ -15,31 +14,6 @@
   const CAPITALS = new Set(['Orgrimmar', 'Thunder Bluff', 'Undercity', 'Stormwind City', 'Ironforge', 'Darnassus']);
   const KIND_RANK = { city: 0, town: 1, camp: 2, mob: 3, place: 4 };
   const FACTION_NAMES = { A: 'Alliance', H: 'Horde', AH: 'Alliance and Horde' };
-
-  // ---- texts ----
-
-  // The game's colour codes (raw "|c…|r" and cleaned "/c…/r", keeping the
-  // coloured text), link and texture codes removed, blank runs folded, trimmed.
-  function gameText(text) {
-    return String(text === undefined || text === null ? '' : text)
-      .replace(/\|c[0-9a-fA-F]{8}/g, '').replace(/\|r/g, '')
-      .replace(/\/c[0-9a-fA-F]{8}([\s\S]*?)\/r/g, '$1')
-      .replace(/\|H[^|]*\|h([\s\S]*?)\|h/g, '$1').replace(/\|T[^|]*\|t/g, '')
-      .replace(/[ \t]{2,}/g, ' ')
-      .trim();
-  }
-
-  function kindLabel(kind) {
-    const labels = typeof KIND_LABELS !== 'undefined' ? KIND_LABELS : typeof KIND_LABEL !== 'undefined' ? KIND_LABEL : {};
-    return labels[kind] || (kind ? kind[0].toUpperCase() + kind.slice(1) : '');
-  }
-
-  // A step's text without its leading kind label ("Turn in: ...").
-  function stopText(step) {
-    const text = gameText(step.text);
-    const label = kindLabel(step.kind);
-    return label && text.startsWith(`${label}:`) ? text.slice(label.length + 1).trim() : text;
-  }
 
   // The first round distance not below a target.
   function roundDistance(target) {
@@ -108,7 +82,7 @@
     const placed = open.filter((e) => isPoint(e.step.at));
     const continent = player ? player.c : placed.length ? placed[0].step.at.c : null;
     const here = placed.filter((e) => e.step.at.c === continent);
-    const stops = here.slice(0, STOPS_DRAWN).map((e) => ({ n: e.n, kind: e.step.kind, text: stopText(e.step), at: e.step.at }));
+    const stops = here.slice(0, STOPS_DRAWN).map((e) => ({ n: e.n, kind: e.step.kind, text: stepText(e.step), at: e.step.at }));
     const anchors = (player ? [player] : []).concat(stops.map((s) => s.at));
     const notables = ((snap.notable) || []).filter((n) => isPoint(n.at) && n.at.c === continent &&
       anchors.some((a) => distance(a, n.at) <= NOTABLE_REACH));
@@ -168,7 +142,7 @@
   // ---- SVG building ----
 
   function svg(tag, attrs, ...kids) {
-    const el = document.createElementNS(NS, tag);
+    const el = document.createElementNS(SVG, tag);
     for (const [name, value] of Object.entries(attrs || {})) {
       if (value === undefined || value === null || value === false) continue;
       if (name === 'text') el.textContent = value;
@@ -542,5 +516,4 @@
   }
 
   window.renderRouteMap = renderRouteMap;
-  window.gameText = gameText;
 })();

@@ -137,11 +137,11 @@ function notableCard(snap) {
         .filter(Boolean).join(' · ');
       return h('li', { class: 'notable' },
         h('div', { class: 'notable-head' },
-          h('strong', { text: addonText(n.title) }),
+          h('strong', { text: gameText(n.title) }),
           h('span', { class: 'pill', text: NOTABLE_KINDS[n.kind] || n.kind })),
-        n.reward ? h('p', { class: 'notable-reward', text: addonText(n.reward) }) : null,
+        n.reward ? h('p', { class: 'notable-reward', text: gameText(n.reward) }) : null,
         start ? h('p', { class: 'muted small', text: `Start: ${start}` }) : null,
-        n.tip ? h('p', { class: 'muted small', text: addonText(n.tip) }) : null);
+        n.tip ? h('p', { class: 'muted small', text: gameText(n.tip) }) : null);
     })));
 }
 

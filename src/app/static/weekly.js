@@ -2,7 +2,8 @@
 // The weekly report card: pace against a typical player and last week, the
 // days of the week, where time leaked, each level, the fixes for next week
 // and a picture to share. Takes only a report and options, so other pages
-// can show it too; it needs the page's element builder `h`.
+// can show it too; it needs the page's element builder `h` and its number
+// and duration formats (`k`, `minutesText`).
 
 const WEEKDAYS = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
@@ -14,11 +15,6 @@ function dayOf(text) {
 }
 function shortDay(text) { const d = dayOf(text); return `${MONTHS[d.getMonth()]} ${d.getDate()}`; }
 
-// Rounded minutes: "45m", "5h 03m".
-function weekDuration(minutes) {
-  const m = Math.round(Math.abs(minutes || 0));
-  return m >= 60 ? `${Math.floor(m / 60)}h ${String(m % 60).padStart(2, '0')}m` : `${m}m`;
-}
 function oneDecimal(x) { return (Math.round((x || 0) * 10) / 10).toFixed(1); }
 function percentOf(part, whole) { return whole > 0 ? Math.round((part / whole) * 100) : 0; }
 function hoursPerLevel(w) { return w.levels > 0 ? w.minutes / 60 / w.levels : 0; }
@@ -53,7 +49,7 @@ function dayBars(days) {
   return h('div', { class: 'day-bars' }, days.map((d) => {
     const bar = h('span', { class: 'day-bar' });
     bar.style.height = `${d.minutes > 0 && busiest > 0 ? Math.max(4, (d.minutes / busiest) * 100) : 0}%`;
-    return h('div', { class: 'day', title: `${shortDay(d.day)}: ${weekDuration(d.minutes)} played, ${k(d.xp)} XP` },
+    return h('div', { class: 'day', title: `${shortDay(d.day)}: ${minutesText(d.minutes)} played, ${k(d.xp)} XP` },
       h('div', { class: 'day-track' }, bar), h('span', { class: 'day-name', text: WEEKDAYS[dayOf(d.day).getDay()] }));
   }));
 }
@@ -73,17 +69,17 @@ function weekTiles(w) {
   const hpl = hoursPerLevel(w);
   const typical = w.levels > 0 ? w.typicalHours / w.levels : 0;
   return h('div', { class: 'week-tiles' },
-    weekTile('Played', weekDuration(w.minutes), w.dungeonMinutes >= 5 ? `${weekDuration(w.dungeonMinutes)} in dungeons` : ''),
+    weekTile('Played', minutesText(w.minutes), w.dungeonMinutes >= 5 ? `${minutesText(w.dungeonMinutes)} in dungeons` : ''),
     weekTile('Levels', oneDecimal(w.levels), levelsNote(w)),
     weekTile('Hours per level', hpl ? `${oneDecimal(hpl)}h` : '–', typical ? `typical ${oneDecimal(typical)}h` : ''),
-    w.measured ? weekTile('Time leaked', weekDuration(w.lostMinutes), `${percentOf(w.lostMinutes, w.minutes)}% of play`) : null);
+    w.measured ? weekTile('Time leaked', minutesText(w.lostMinutes), `${percentOf(w.lostMinutes, w.minutes)}% of play`) : null);
 }
 
 function lastWeekLine(last) {
-  const parts = [`${weekDuration(last.minutes)} played`];
+  const parts = [`${minutesText(last.minutes)} played`];
   const hpl = hoursPerLevel(last);
   if (hpl) parts.push(`${oneDecimal(hpl)}h per level`);
-  if (last.measured) parts.push(`${weekDuration(last.lostMinutes)} leaked`);
+  if (last.measured) parts.push(`${minutesText(last.lostMinutes)} leaked`);
   return h('p', { class: 'muted small', text: `Last week: ${parts.join(' · ')}` });
 }
 
@@ -103,7 +99,7 @@ function leakRows(w) {
       fill.style.width = `${Math.min(100, share * 3)}%`;
       return h('div', { class: 'leak' },
         h('div', { class: 'leak-text' }, h('strong', { text: name }), note ? h('span', { class: 'muted small', text: note }) : null),
-        h('span', { class: 'leak-figure', text: `${weekDuration(minutes)} · ${share}%` }),
+        h('span', { class: 'leak-figure', text: `${minutesText(minutes)} · ${share}%` }),
         h('div', { class: 'meter' }, fill));
     }));
 }
@@ -115,7 +111,7 @@ function levelTable(levels) {
       h('thead', {}, h('tr', {}, ['Level', 'Played', 'Done', 'Your pace', 'Typical'].map((t) => h('th', { text: t })))),
       h('tbody', {}, levels.map((row) => h('tr', {},
         h('td', { text: String(row.level) }),
-        h('td', { text: weekDuration(row.minutes) }),
+        h('td', { text: minutesText(row.minutes) }),
         h('td', { text: `${Math.round((row.share || 0) * 100)}%` }),
         h('td', { class: row.hours && row.hours < row.typical ? 'tone-good' : '', text: row.hours ? `${oneDecimal(row.hours)}h` : '–' }),
         h('td', { text: `${oneDecimal(row.typical)}h` }))))));
@@ -193,10 +189,10 @@ function drawWeekImage(report, options) {
   const w = report.week || {};
   const hpl = hoursPerLevel(w);
   const figures = [
-    ['Played', weekDuration(w.minutes)],
+    ['Played', minutesText(w.minutes)],
     ['Levels', oneDecimal(w.levels)],
     ['Hours per level', hpl ? `${oneDecimal(hpl)}h` : '–'],
-    ['Time leaked', w.measured ? weekDuration(w.lostMinutes) : '–'],
+    ['Time leaked', w.measured ? minutesText(w.lostMinutes) : '–'],
   ];
   figures.forEach(([label, value], i) => {
     ctx.fillStyle = '#98a0ae';
