@@ -40,9 +40,11 @@ class Companion {
     c.wow = path.join(c.dir, 'wow');
     c.flavor = path.join(c.wow, '_classic_era_');
     c.settingsDir = path.join(c.dir, 'settings');
+    // The fake first: it keeps its port, so the program's port cannot be the
+    // same one (the fake's 401 would pass for another copy of the program).
+    c.fake = await startFakeAnthropic();
     c.port = await freePort();
     c.token = crypto.randomBytes(24).toString('hex');
-    c.fake = await startFakeAnthropic();
     if (options.game !== false) {
       fs.mkdirSync(path.join(c.flavor, 'WTF'), { recursive: true });
       if (options.addon !== '') writeFile(path.join(c.flavor, 'Interface/AddOns/Wayloom/Wayloom.toc'), `## Version: ${options.addon || '1.2.0'}\n`);

@@ -259,6 +259,12 @@
       labels.block(size.w / 2 - w / 2 - 4, 0, size.w / 2 + w / 2 + 4, 30);
     }
 
+    // The pins of the player and the stops are kept clear of every label, so
+    // no pin hides a town's name.
+    const route = (m.player ? [m.player] : []).concat(m.stops.map((s) => s.at));
+    const routePx = route.map(px);
+    for (const [x, y] of routePx) labels.block(x - size.pin - 3, y - size.pin - 3, x + size.pin + 3, y + size.pin + 3);
+
     // 4. Marks of the focus zone: flight masters, then places by kind and size.
     const marks = svg('g', { class: 'rm-marks' });
     const labelLayer = svg('g', { class: 'rm-labels' });
@@ -307,10 +313,8 @@
     }
     root.append(marks);
 
-    // The route's marks and lines, blocked before the other places are labelled.
-    const route = (m.player ? [m.player] : []).concat(m.stops.map((s) => s.at));
-    const routePx = route.map(px);
-    for (const [x, y] of routePx) labels.block(x - size.pin - 3, y - size.pin - 3, x + size.pin + 3, y + size.pin + 3);
+    // The route's lines and notable starts, blocked before the other places
+    // are labelled.
     for (const n of m.notables) {
       const [x, y] = px(n.at);
       const w = size.full ? textWidth(gameText(n.title), 13) / 2 : 11;
