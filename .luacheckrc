@@ -11,8 +11,9 @@ local game = {
   "UnitPosition", "UnitOnTaxi", "InCombatLockdown",
   -- map and quest log
   "C_Map", "GetZoneText", "GetSubZoneText", "C_QuestLog", "GetNumQuestLogEntries", "GetQuestLogTitle",
-  "GetNumQuestLeaderBoards", "GetQuestLogLeaderBoard", "GetQuestTagInfo", "SelectQuestLogEntry",
-  "SetAbandonQuest", "AbandonQuest", "ELITE", "LFG_TYPE_DUNGEON",
+  "GetNumQuestLeaderBoards", "GetQuestLogLeaderBoard", "GetQuestTagInfo", "ExpandQuestHeader",
+  "CollapseQuestHeader", "GetQuestLogSelection", "SelectQuestLogEntry", "SetAbandonQuest",
+  "GetAbandonQuestName", "GetAbandonQuestItems", "ELITE", "LFG_TYPE_DUNGEON",
   -- items, bags, talents, skills
   "GetInventoryItemID", "GetInventoryItemLink", "GetInventoryItemQuality", "GetItemInfo", "C_Container",
   "GetContainerNumSlots", "GetContainerNumFreeSlots", "GetNumTalentTabs", "GetTalentTabInfo",
@@ -20,7 +21,7 @@ local game = {
   "SECONDARY_SKILLS",
   -- client, time, chat and frames
   "C_AddOns", "GetAddOnMetadata", "GetBuildInfo", "GetLocale", "time", "date", "ReloadUI",
-  "LoggingChat", "DEFAULT_CHAT_FRAME", "CreateFrame", "UIParent",
+  "LoggingChat", "DEFAULT_CHAT_FRAME", "CreateFrame", "UIParent", "StaticPopup_Show", "StaticPopup_Hide",
 }
 
 files["addon/Wayloom"] = {

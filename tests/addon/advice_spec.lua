@@ -192,15 +192,6 @@ describe("the panel state", function()
     }, texts)
   end)
 
-  it("drops a quest with one click", function()
-    local game = loggedIn(inbox(advice(3)), lastSave(3))
-    Frames.FindButton(game.ns.AIPanel.Frame(), "Drop The Forgotten Pools"):Click()
-    assert.is_nil(Frames.FindButton(game.ns.AIPanel.Frame(), "Drop The Forgotten Pools"))
-    assert.are.same({ "The Barrens", 855 }, { game.quests[1].title, game.quests[2].id })
-    assert.are.equal(2, #game.quests)
-    assert.are.equal(0, game.reloads)
-  end)
-
   it("tells the advice's age", function()
     local ages = { { -5, "just now" }, { 59, "just now" }, { 600, "10 min ago" }, { 7300, "2 h ago" },
                    { 90000, "1 day ago" }, { 3 * 86400, "3 days ago" } }

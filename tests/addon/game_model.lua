@@ -39,6 +39,9 @@ function Game.new(options)
   self.loadErrors = {}
   self.savedText = nil          -- the character's saved-variables file
   self.failing = {}             -- game functions that throw, by name
+  self.selectedQuest = 0        -- the quest log's selected index (0: none)
+  self.headerCalls = 0          -- quest log headers expanded or collapsed
+  self.popup = nil              -- the game's dialog on screen: {which, text, dialog}
   self.clearedOnLogout = false  -- the client clears money, bags, gear, talents and position on logout
   return self
 end
@@ -100,31 +103,78 @@ function Game:globals(frames)
     end,
   }
 
+  -- The quest log lists every header and the quests under headers that are
+  -- not collapsed; indices count only those entries, so expanding or
+  -- collapsing a header moves every entry after it. The selection is an
+  -- index and stays where it was when entries move, as in the client.
+  local function listed() return game:listedQuests() end
+  local function changed() frames.Fire("QUEST_LOG_UPDATE") end
+  local function setCollapsed(index, collapsed)
+    game.headerCalls = game.headerCalls + 1
+    for _, entry in ipairs(index == 0 and game.quests or { listed()[index] }) do
+      if entry.header then entry.collapsed = collapsed end
+    end
+    changed()
+  end
   g.GetNumQuestLogEntries = function()
     local count = 0
     for _, entry in ipairs(game.quests) do if not entry.header then count = count + 1 end end
-    return #game.quests, count
+    return #listed(), count
   end
   g.GetQuestLogTitle = function(index)
-    local q = game.quests[index]
+    local q = listed()[index]
     if not q then return nil end
-    if q.header then return q.title, nil, nil, true, false, nil, nil, 0 end
+    if q.header then return q.title, nil, nil, true, q.collapsed or false, nil, nil, 0 end
     return q.title, q.level, q.group or 0, false, false, q.complete, 0, q.id
   end
   g.GetNumQuestLeaderBoards = function(index)
-    local q = game.quests[index]
+    local q = listed()[index or game.selectedQuest]
     return q and q.objectives and #q.objectives or 0
   end
   g.GetQuestLogLeaderBoard = function(objective, index)
-    local o = game.quests[index].objectives[objective]
+    local o = listed()[index or game.selectedQuest].objectives[objective]
     return o.text, "monster", o.finished
   end
-  g.C_QuestLog = { IsQuestFlaggedCompleted = function(id) return game.turnedIn[id] == true end }
+  g.ExpandQuestHeader = function(index) setCollapsed(index, false) end
+  g.CollapseQuestHeader = function(index) setCollapsed(index, true) end
+  g.GetQuestLogSelection = function() return game.selectedQuest end
   g.SelectQuestLogEntry = function(index) game.selectedQuest = index end
-  g.SetAbandonQuest = function() game.abandoning = game.selectedQuest end
+  g.C_QuestLog = { IsQuestFlaggedCompleted = function(id) return game.turnedIn[id] == true end }
+
+  -- Abandoning: the selected quest is set aside, and leaves the log when
+  -- AbandonQuest runs (from the game's confirmation dialog).
+  g.SetAbandonQuest = function()
+    local q = listed()[game.selectedQuest]
+    game.abandoning = q and not q.header and q or nil
+  end
+  g.GetAbandonQuestName = function() return game.abandoning and game.abandoning.title end
+  g.GetAbandonQuestItems = function() return game.abandoning and game.abandoning.items end
   g.AbandonQuest = function()
-    table.remove(game.quests, assert(game.abandoning, "no quest set to abandon"))
+    local quest = assert(game.abandoning, "no quest set to abandon")
     game.abandoning = nil
+    for index, entry in ipairs(game.quests) do
+      if entry == quest then table.remove(game.quests, index) end
+    end
+    frames.Fire("QUEST_REMOVED", quest.id)
+    changed()
+  end
+
+  -- The game's own dialogs, as far as the addon shows them: one dialog at a
+  -- time, which the player accepts or declines (Game:answerPopup).
+  g.StaticPopupDialogs = {
+    ABANDON_QUEST = { text = 'Abandon "%s"?', button1 = "Yes", button2 = "No",
+                      OnAccept = function() g.AbandonQuest() end },
+    ABANDON_QUEST_WITH_ITEMS = { text = 'Abandoning "%s" will destroy the following items: %s. Abandon anyway?',
+                                 button1 = "Yes", button2 = "No", OnAccept = function() g.AbandonQuest() end },
+  }
+  g.StaticPopup_Show = function(which, textArg1, textArg2)
+    local dialog = g.StaticPopupDialogs[which]
+    if not dialog then return nil end
+    game.popup = { which = which, text = string.format(dialog.text, textArg1, textArg2), dialog = dialog }
+    return game.popup
+  end
+  g.StaticPopup_Hide = function(which)
+    if game.popup and game.popup.which == which then game.popup = nil end
   end
 
   g.GetInventoryItemID = function(_, slot) return select(3, game:reported())[slot] end
@@ -260,6 +310,33 @@ function Game:reload()
 end
 
 function Game:fire(event, ...) self.frames.Fire(event, ...) end
+
+-- The quest log's entries as the game numbers them: every header, and the
+-- quests under headers that are not collapsed.
+function Game:listedQuests()
+  local listed, hidden = {}, false
+  for _, entry in ipairs(self.quests) do
+    if entry.header then hidden = entry.collapsed end
+    if entry.header or not hidden then listed[#listed + 1] = entry end
+  end
+  return listed
+end
+
+-- Whether the chat frame shows a line containing `text`.
+function Game:said(text)
+  for _, line in ipairs(self.chat) do
+    if line:find(text, 1, true) then return true end
+  end
+  return false
+end
+
+-- The player answers the game's dialog on screen: Yes (accept) or No.
+function Game:answerPopup(accept)
+  local popup = assert(self.popup, "no dialog on screen")
+  self.popup = nil
+  local handler = accept and popup.dialog.OnAccept or popup.dialog.OnCancel
+  if handler then handler(popup) end
+end
 
 -- Types a slash command as the chat box would run it.
 function Game:slash(line)

@@ -84,7 +84,51 @@ local function questTags(questID)
   return tagName == ELITE, tagName == LFG_TYPE_DUNGEON
 end
 
-function API.QuestLog()
+-- Collapsed headers hide their quests from the log's numbering, so every
+-- reader sees the whole log: the headers are expanded, then exactly the ones
+-- the player had collapsed are collapsed again (found by title, since
+-- expanding moves the indices). The log then lists what it listed before,
+-- so the player's selection is selected again by its index.
+local rearranging = false   -- the log is expanded for a reader right now
+
+local function collapsedHeaders()
+  local titles, any = {}, false
+  for index = 1, GetNumQuestLogEntries() or 0 do
+    local title, _, _, isHeader, isCollapsed = GetQuestLogTitle(index)
+    if isHeader and isCollapsed and title then titles[title], any = true, true end
+  end
+  return any and titles or nil
+end
+
+local function restore(collapsed, selected)
+  if collapsed then
+    -- bottom up, so collapsing a header moves none of the ones still to do
+    for index = GetNumQuestLogEntries() or 0, 1, -1 do
+      local title, _, _, isHeader, isCollapsed = GetQuestLogTitle(index)
+      if isHeader and not isCollapsed and collapsed[title] then CollapseQuestHeader(index) end
+    end
+  end
+  if GetQuestLogSelection() ~= selected then SelectQuestLogEntry(selected) end
+end
+
+-- Calls read() with every quest of the log numbered, and leaves the log as
+-- the player had it. A reader that runs while the log is expanded (from a
+-- QUEST_LOG_UPDATE the expanding fired) reads it as it is.
+local function withWholeQuestLog(read)
+  if rearranging then return read() end
+  local collapsed = collapsedHeaders()
+  local selected = GetQuestLogSelection() or 0
+  rearranging = true
+  if collapsed then ExpandQuestHeader(0) end
+  local ok, result = pcall(read)
+  local restored, restoreError = pcall(restore, collapsed, selected)
+  rearranging = false
+  if not ok then error(result, 0) end
+  if not restored then error(restoreError, 0) end
+  return result
+end
+
+local function readQuestLog()
   local quests = {}
   local entries = GetNumQuestLogEntries() or 0
   for index = 1, entries do
@@ -110,6 +154,8 @@ function API.QuestLog()
   return quests
 end
 
+function API.QuestLog() return withWholeQuestLog(readQuestLog) end
+
 function API.IsQuestTurnedIn(questID)
   if C_QuestLog and C_QuestLog.IsQuestFlaggedCompleted then
     return C_QuestLog.IsQuestFlaggedCompleted(questID) and true or false
@@ -117,18 +163,38 @@ function API.IsQuestTurnedIn(questID)
   return false
 end
 
--- Abandons a quest of the log by its id; false when it is not in the log.
-function API.AbandonQuest(questID)
+local function questIndex(questID)
   for index = 1, GetNumQuestLogEntries() or 0 do
     local _, _, _, isHeader, _, _, _, id = GetQuestLogTitle(index)
-    if not isHeader and id == questID then
-      SelectQuestLogEntry(index)
-      SetAbandonQuest()
-      AbandonQuest()
-      return true
-    end
+    if not isHeader and id == questID then return index end
   end
-  return false
+  return nil
+end
+
+-- Sets a quest of the log aside for abandoning: {title, items} with the
+-- quest items abandoning would destroy, or nil when it is not in the log.
+local function setAbandonQuest(questID)
+  local index = questIndex(questID)
+  if not index then return nil end
+  SelectQuestLogEntry(index)
+  SetAbandonQuest()
+  return { title = GetAbandonQuestName(), items = GetAbandonQuestItems and GetAbandonQuestItems() }
+end
+
+-- Asks the player, with the game's own confirmation dialog, whether to
+-- abandon a quest of the log; the dialog's Yes abandons it. Returns the
+-- title the dialog names, or nil when the quest is not in the log.
+function API.AskToAbandonQuest(questID)
+  local quest = withWholeQuestLog(function() return setAbandonQuest(questID) end)
+  if not quest then return nil end
+  if quest.items then
+    StaticPopup_Hide("ABANDON_QUEST")
+    StaticPopup_Show("ABANDON_QUEST_WITH_ITEMS", quest.title, quest.items)
+  else
+    StaticPopup_Hide("ABANDON_QUEST_WITH_ITEMS")
+    StaticPopup_Show("ABANDON_QUEST", quest.title)
+  end
+  return quest.title
 end
 
 -- Gear and bags ---------------------------------------------------------------
@@ -220,6 +286,7 @@ function API.InCombat() return InCombatLockdown() and true or false end
 function API.OnTaxi() return UnitOnTaxi(PLAYER) and true or false end
 function API.ReloadUI() ReloadUI() end
 function API.StartChatLog() LoggingChat(true) end
+function API.StopChatLog() LoggingChat(false) end
 
 function API.AddonVersion()
   local getMetadata = (C_AddOns and C_AddOns.GetAddOnMetadata) or GetAddOnMetadata

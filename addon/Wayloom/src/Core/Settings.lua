@@ -16,8 +16,9 @@ Settings.DEFAULTS = {
 
 -- Returns the character's table (a new one when `charDB` is not a table) and
 -- its settings, filled with defaults where a value is missing or of the wrong
--- kind. `showPanel` stays nil until the player shows or hides the panel: the
--- panel then appears by itself once advice exists.
+-- kind. `showPanel` is nil until the player shows or hides the panel (and
+-- again after "/kv panel auto"): the panel then appears by itself once advice
+-- exists.
 function Settings.Load(charDB)
   if type(charDB) ~= "table" then charDB = {} end
   local settings = charDB.companion

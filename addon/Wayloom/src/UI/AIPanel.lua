@@ -23,6 +23,7 @@ local MUTED, HEADLINE, WARNING, LABEL = "ff808080", "ffffd100", "ffff4040", "ff3
 local frame, button
 local rows = {}          -- the panel's text rows, reused between renders
 local skipped = {}       -- quest ids dropped from the panel this session
+local asked = {}         -- quest id to title, for drops the game's dialog asks about
 
 local function colored(color, text) return "|c" .. color .. text .. "|r" end
 
@@ -106,12 +107,30 @@ local function restorePosition()
   end
 end
 
+local function questName(skip)
+  return skip.title ~= "" and skip.title or ("quest " .. skip.questID)
+end
+
+-- A click on a quest to drop: the game's own dialog asks first, and the
+-- quest leaves the panel once the game has removed it from the log.
 local function dropQuest(skip)
-  if API.AbandonQuest(skip.questID) then
+  local title = API.AskToAbandonQuest(skip.questID)
+  if title then
+    asked[skip.questID] = title
+  else
     skipped[skip.questID] = true
-    API.Print("Dropped " .. (skip.title ~= "" and skip.title or ("quest " .. skip.questID)) .. ".")
+    API.Print(questName(skip) .. " is no longer in your quest log.")
     Panel.Refresh()
   end
+end
+
+local function onQuestRemoved(questID)
+  local title = asked[questID]
+  if not title then return end
+  asked[questID] = nil
+  skipped[questID] = true
+  API.Print("Dropped " .. title .. ".")
+  Panel.Refresh()
 end
 
 local function build()
@@ -207,22 +226,43 @@ function Panel.Refresh()
   if Panel.IsShown() then render() end
 end
 
--- The player's choice, kept for the next sessions.
-function Panel.Toggle()
-  local show = not Panel.IsShown()
-  Link.Settings().showPanel = show
-  if show then Panel.Show() else frame:Hide() end
+-- The player's choice: true (shown), false (hidden until the player shows it
+-- again) or nil (shown by itself once advice exists).
+local function shownByChoice(choice)
+  return choice == true or (choice == nil and Link.view.advice ~= nil)
 end
 
--- After a change worth new advice: the panel offers its button.
-function Panel.Offer() Panel.Show() end
+-- Shows the panel now, or not, and keeps the player's choice for the next
+-- sessions.
+function Panel.SetChoice(choice)
+  Link.Settings().showPanel = choice
+  if shownByChoice(choice) then
+    Panel.Show()
+  elseif frame then
+    frame:Hide()
+  end
+end
+
+function Panel.Toggle()
+  local show = not Panel.IsShown()
+  Panel.SetChoice(show)
+  if not show then API.Print("AI panel hidden. /kv ai shows it again.") end
+end
+
+-- After a change worth new advice: the panel offers its button, unless the
+-- player has hidden the panel.
+function Panel.Offer()
+  if Link.Settings().showPanel == false then return end
+  Panel.Show()
+end
 
 -- When the UI has loaded: shown as the player left it, or by itself once
 -- advice exists.
 function Panel.Start()
-  local choice = Link.Settings().showPanel
-  if choice == true or (choice == nil and Link.view.advice ~= nil) then Panel.Show() end
+  if shownByChoice(Link.Settings().showPanel) then Panel.Show() end
 end
 
 -- The frame, for tests and other windows that dock to it.
 function Panel.Frame() return frame end
+
+API.ListenToEvents({ QUEST_REMOVED = onQuestRemoved })
