@@ -4,7 +4,8 @@ window's title, size and content, close hides it, /api/window and a second
 start bring it back in front, a hidden start, a window folder that cannot be
 written, the stop signal, and the browser when there is no display.
 
-usage: desktop_test.py BINARY [SCREENSHOT_FOLDER]"""
+usage: desktop_test.py BINARY [--screenshots FOLDER] [unittest arguments]"""
+import argparse
 import json
 import os
 import shutil
@@ -316,6 +317,11 @@ class DesktopTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv[1])
-    SCREENSHOTS = sys.argv[2] if len(sys.argv) > 2 else None
-    unittest.main(argv=[sys.argv[0], "-v"])
+    parser = argparse.ArgumentParser(description="The program's window and tray under a private X server; "
+                                                 "other arguments (test names) go to unittest.")
+    parser.add_argument("binary", help="the built korvel-companion")
+    parser.add_argument("--screenshots", metavar="FOLDER", help="keep the window's picture here as window.png")
+    options, unittest_args = parser.parse_known_args()
+    BINARY = os.path.abspath(options.binary)
+    SCREENSHOTS = options.screenshots
+    unittest.main(argv=[sys.argv[0], "-v", *unittest_args])
