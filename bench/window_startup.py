@@ -7,7 +7,8 @@ the window being mapped and to the dashboard's first paint in it (pictures
 taken with xwd every few tens of milliseconds, so the figure is late by up to
 one picture), then the resident memory (RSS and PSS) of the program and of
 the web processes it started, with the window open and after closing it
-(hidden). Last, the same program started without a display, which runs
+(hidden: a stand-in tray panel runs beside it, since without a tray closing
+quits). Last, the same program started without a display, which runs
 without a window.
 
 usage: window_startup.py BINARY [RUNS]"""
@@ -19,7 +20,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
+TEST_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop")
+sys.path.insert(0, TEST_FOLDER)
 from desktop_test import Companion, web_helpers  # noqa: E402
 from x_session import XSession, parse_xwd, wait_for  # noqa: E402
 
@@ -55,11 +57,26 @@ def first_paint(x, window):
     return False
 
 
-def one_run(x, binary):
+class TrayPanel:
+    """The tests' stand-in tray panel in the system's Python (it needs
+    GObject, which this script does without)."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(TEST_FOLDER, "tray_host.py")],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+        self.process.stdout.close()
+
+
+def one_run(x, binary, panel):
     with tempfile.TemporaryDirectory() as home:
         companion = Companion(home)
         start = time.perf_counter()
-        process = companion.start(x.env())
+        process = companion.start(x.env(DBUS_SESSION_BUS_ADDRESS=panel.address))
         window = wait_for(lambda: x.visible_windows("Wayloom Companion"), 20, 0.005)[0]
         mapped = time.perf_counter() - start
         wait_for(lambda: first_paint(x, window), 20, 0.0)
@@ -97,9 +114,11 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     desktop_test.BINARY = binary
     x = XSession()
+    panel = TrayPanel()
     try:
-        results = [one_run(x, binary) for _ in range(runs)]
+        results = [one_run(x, binary, panel) for _ in range(runs)]
     finally:
+        panel.close()
         x.close()
 
     def median(key, index=None):

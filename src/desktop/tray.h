@@ -15,8 +15,9 @@ namespace kv::desktop {
 
 class Tray {
  public:
-  // Puts the icon on the panel; nullptr when the session has no message bus
-  // for an indicator (no tray, and no complaint). `icon_folder` is an icon
+  // Puts the icon on the panel, or on a panel that comes later; nullptr when
+  // the session has no message bus for an indicator (no tray, and no
+  // complaint). `icon_folder` is an icon
   // theme folder that holds the program's icon, or empty to rely on the
   // installed one.
   static std::unique_ptr<Tray> Start(std::function<void()> open, std::function<void()> quit,

@@ -11,6 +11,7 @@
 #include "desktop/app_icon.h"
 #include "desktop/dashboard_view.h"
 #include "desktop/tray.h"
+#include "desktop/tray_host_watch.h"
 #include "desktop/window_data.h"
 #include "platform/process.h"
 
@@ -81,6 +82,7 @@ void WindowShell::run(const Context& ctx, bool show_at_start) {
     });
   });
 
+  tray_host_ = std::make_unique<TrayHostWatch>();
   tray_ = Tray::Start([this] { show(); }, setup_.quit, TrayIconFolder(ChooseWindowData(setup_.dir).folder));
   struct Creation {
     WindowShell* shell;
@@ -124,8 +126,11 @@ void WindowShell::CreateWindow(bool show_at_start) {
   GList* icons = AppIconPixbufs();
   gtk_window_set_icon_list(GTK_WINDOW(window), icons);
   g_list_free_full(icons, g_object_unref);
-  // Closing only hides the window; the program goes on in the tray.
-  g_signal_connect(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+  g_signal_connect_swapped(window, "delete-event", G_CALLBACK(+[](WindowShell* shell) -> gboolean {
+                             shell->Close();
+                             return TRUE;  // the window stays until run() ends
+                           }),
+                           this);
 
   GtkWidget* view = NewDashboardView(data, setup_.start_url, [this](const std::string& url) { OpenLink(url); });
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -172,8 +177,24 @@ void WindowShell::Present() {
   gtk_window_present_with_time(GTK_WINDOW(window), PresentTime(window));
 }
 
+void WindowShell::Close() {
+  GtkWidget* window;
+  {
+    std::scoped_lock lock(mu_);
+    window = window_;
+  }
+  if (window) gtk_widget_hide(window);
+  // Without a tray to come back from, a hidden window would leave the
+  // player no way to see or quit the program.
+  if (!tray_host_ || !tray_host_->present()) {
+    setup_.log("No tray is showing Wayloom Companion's icon, so closing its window quits it.");
+    setup_.quit();
+  }
+}
+
 void WindowShell::StopTray() {
   tray_.reset();
+  tray_host_.reset();
   tray_stopped_ = true;
 }
 

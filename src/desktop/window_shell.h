@@ -1,8 +1,9 @@
 // WindowShell: the dashboard in a window of the program's own (GTK and
 // WebKitGTK) with a tray icon. The window and the tray belong to the thread
 // that calls run(), which runs the GTK main loop; show() and exitUI() reach
-// them from any thread by dispatching onto that loop. When no window can be
-// made it behaves as the browser shell.
+// them from any thread by dispatching onto that loop. Closing the window
+// hides it while a panel shows the tray icon, and quits the program while
+// none does. When no window can be made it behaves as the browser shell.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@ struct _GtkWidget;
 namespace kv::desktop {
 
 class Tray;
+class TrayHostWatch;
 
 class WindowShell : public Shell {
  public:
@@ -35,6 +37,9 @@ class WindowShell : public Shell {
   // On the GTK thread.
   void CreateWindow(bool show_at_start);
   void Present();
+  // The user closed the window: it hides while a tray shows the icon, and
+  // the program quits when none does.
+  void Close();
   void StopTray();
   void OpenLink(const std::string& url);
 
@@ -49,6 +54,7 @@ class WindowShell : public Shell {
 
   // Only touched on the GTK thread.
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<TrayHostWatch> tray_host_;
   std::atomic<std::thread::id> gtk_thread_{};
   std::atomic<bool> tray_stopped_{false};
   // Opening a link waits for the desktop's opener, away from the GTK thread.

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The real program's window and tray side under a private X server: the
-window's title, size and content, close hides it, /api/window and a second
-start bring it back in front, a hidden start, a window folder that cannot be
-written, the stop signal, and the browser when there is no display.
+window's title, size and content, close hides it while a tray shows the icon
+and quits the program when none does, /api/window and a second start bring
+it back in front, a hidden start, a window folder that cannot be written,
+the stop signal, and the browser when there is no display.
 
-usage: desktop_test.py BINARY [SCREENSHOT_FOLDER]"""
+usage: desktop_test.py BINARY [--screenshots FOLDER] [unittest arguments]"""
+import argparse
 import json
 import os
 import shutil
@@ -24,6 +26,7 @@ BINARY = None
 SCREENSHOTS = None
 TITLE = "Wayloom Companion"
 MODULE = "korvel-companion-window.so"
+TRAYLESS_CLOSE = "No tray is showing Wayloom Companion's icon, so closing its window quits it."
 
 
 def free_port():
@@ -138,6 +141,30 @@ class DesktopTest(unittest.TestCase):
         self.running.append(process)
         return process
 
+    def tray(self, **options):
+        """A stand-in panel on a private session bus, closed after the test."""
+        # Imported here: the benchmarks borrow this file's helpers without GObject.
+        from tray_host import TrayHost
+        host = TrayHost(**options)
+        self.addCleanup(host.close)
+        return host
+
+    def close_window(self, window):
+        self.x.xdotool("windowactivate", "--sync", str(window))
+        # The window manager's close key sends WM_DELETE_WINDOW.
+        self.x.xdotool("key", "alt+F4")
+
+    def close_hides(self, window, run):
+        self.close_window(window)
+        self.assertIsNotNone(wait_for(lambda: not self.x.visible_windows(TITLE), 5), "close did not hide the window")
+        time.sleep(0.3)
+        self.assertIsNone(run.poll(), "closing the window ended the program: " + output_of(run))
+
+    def close_quits(self, window, run):
+        self.close_window(window)
+        self.assertEqual(run.wait(5), 0, output_of(run))
+        self.assertEqual(output_of(run).count(TRAYLESS_CLOSE), 1, output_of(run))
+
     def shown_window(self, seconds=10):
         windows = wait_for(lambda: self.x.visible_windows(TITLE), seconds)
         self.assertTrue(windows, "no visible window titled " + TITLE)
@@ -164,7 +191,8 @@ class DesktopTest(unittest.TestCase):
                          "web processes outlived the program")
 
     def test_window_shows_hides_and_comes_back_to_the_front(self):
-        first = self.start()
+        host = self.tray()
+        first = self.start(env=self.x.env(**host.env()))
         window = self.shown_window()
         self.assertEqual(self.x.geometry(window), (1280, 880))
         picture = self.painted(window)
@@ -173,13 +201,9 @@ class DesktopTest(unittest.TestCase):
             save_png(picture, os.path.join(SCREENSHOTS, "window.png"))
         self.assertEqual(self.companion.opened_lines(), [], "the browser was opened beside the window")
 
-        # Closing only hides it; the program and its dashboard go on.
-        self.x.xdotool("windowactivate", "--sync", str(window))
-        # The window manager's close key sends WM_DELETE_WINDOW.
-        self.x.xdotool("key", "alt+F4")
-        self.assertIsNotNone(wait_for(lambda: not self.x.visible_windows(TITLE), 5), "close did not hide the window")
-        time.sleep(0.3)
-        self.assertIsNone(first.poll())
+        # With a tray, closing only hides it; the program and its dashboard go on.
+        self.assertTrue(host.wait_for_host_question(5), "the program never asked whether a tray shows its icon")
+        self.close_hides(window, first)
         self.assertTrue(self.companion.answers())
 
         self.assertEqual(self.companion.raise_window(), 204)
@@ -190,7 +214,7 @@ class DesktopTest(unittest.TestCase):
         self.x.xdotool("windowminimize", "--sync", str(window))
         # The window manager moves the focus away a moment later.
         self.assertEqual(wait_for(lambda: self.x.active_window() != window, 5), True)
-        second = self.start()
+        second = self.start(env=self.x.env(**host.env()))
         self.assertEqual(second.wait(10), 0, output_of(second))
         self.assertEqual(self.shown_window(), window)
         self.assertEqual(wait_for(lambda: self.x.active_window() == window, 5), True)
@@ -217,11 +241,8 @@ class DesktopTest(unittest.TestCase):
         self.stop(run)
 
     def test_tray_menu_opens_the_window_and_quits(self):
-        # Imported here: the benchmarks borrow this file's helpers without GObject.
-        from tray_host import TrayHost
-        host = TrayHost()
-        self.addCleanup(host.close)
-        run = self.start("-no-browser", env=dict(self.x.env(), **host.env()))
+        host = self.tray()
+        run = self.start("-no-browser", env=self.x.env(**host.env()))
         item = host.wait_for_item(10)
         self.assertIsNotNone(item, "no tray item registered: " + output_of(run))
         self.assertEqual(host.item_property(item, "Title"), TITLE)
@@ -235,14 +256,52 @@ class DesktopTest(unittest.TestCase):
         window = self.shown_window()
         self.painted(window)
         # Closed, it comes back with a middle click on the icon.
-        self.x.xdotool("windowactivate", "--sync", str(window))
-        self.x.xdotool("key", "alt+F4")
-        self.assertIsNotNone(wait_for(lambda: not self.x.visible_windows(TITLE), 5), "close did not hide the window")
+        self.assertTrue(host.wait_for_host_question(5))
+        self.close_hides(window, run)
         host.middle_click(item)
         self.assertEqual(self.shown_window(), window)
 
         host.click(item, entry["Quit"])
         self.assertEqual(run.wait(5), 0, output_of(run))
+
+    def test_without_a_tray_closing_the_window_quits(self):
+        # No session bus; a bus with no panel (a desktop without a tray, such
+        # as GNOME without its indicator extension); a watcher with no host.
+        for case in ("no bus", "no panel", "no host"):
+            with self.subTest(case):
+                self.companion = Companion(os.path.join(self.home.name, case.replace(" ", "-")))
+                env = self.x.env()
+                if case != "no bus":
+                    host = self.tray(panel=case == "no host", host_registered=False)
+                    env.update(host.env())
+                run = self.start(env=env)
+                window = self.shown_window()
+                if case == "no host":
+                    self.assertTrue(host.wait_for_host_question(5))
+                self.close_quits(window, run)
+                self.assertEqual(self.x.visible_windows(TITLE), [])
+
+    def test_a_tray_that_comes_later_keeps_the_program_when_closed(self):
+        host = self.tray(panel=False, host_registered=False)
+        run = self.start(env=self.x.env(**host.env()))
+        window = self.shown_window()
+        # The panel's watcher comes first, its host a moment later.
+        host.arrive()
+        item = host.wait_for_item(10)
+        self.assertIsNotNone(item, "the icon did not register with a panel that came later: " + output_of(run))
+        self.assertEqual(host.item_property(item, "Title"), TITLE)
+        self.assertTrue(host.wait_for_host_question(5))
+        host.register_host()
+        self.assertTrue(host.wait_for_host_question(5, count=2), "the program did not notice the host")
+        self.close_hides(window, run)
+        self.assertNotIn(TRAYLESS_CLOSE, output_of(run))
+
+        # Once the panel has gone again, closing quits.
+        host.middle_click(item)
+        self.assertEqual(self.shown_window(), window)
+        host.leave()
+        time.sleep(0.3)
+        self.close_quits(window, run)
 
     def test_window_folder_that_cannot_be_written(self):
         with open(os.path.join(self.companion.settings, "window"), "w") as f:
@@ -316,6 +375,11 @@ class DesktopTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv[1])
-    SCREENSHOTS = sys.argv[2] if len(sys.argv) > 2 else None
-    unittest.main(argv=[sys.argv[0], "-v"])
+    parser = argparse.ArgumentParser(description="The program's window and tray under a private X server; "
+                                                 "other arguments (test names) go to unittest.")
+    parser.add_argument("binary", help="the built korvel-companion")
+    parser.add_argument("--screenshots", metavar="FOLDER", help="keep the window's picture here as window.png")
+    options, unittest_args = parser.parse_known_args()
+    BINARY = os.path.abspath(options.binary)
+    SCREENSHOTS = options.screenshots
+    unittest.main(argv=[sys.argv[0], "-v", *unittest_args])

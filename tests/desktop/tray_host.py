@@ -1,9 +1,14 @@
 """A private session bus with a StatusNotifier watcher and host on it, the
 way a desktop panel offers a tray to indicators: the test sees which item
 registered, reads its properties and menu, and clicks menu entries or
-middle-clicks the icon as a panel would. Needs the system's python3-gi."""
-import os
+middle-clicks the icon as a panel would. The panel can also come later or
+leave (the bus stays), or be a watcher that no host has registered with.
+Needs the system's python3-gi.
+
+Run as a program, it serves a panel until its standard input closes, after
+printing the bus address on one line (for callers without GObject)."""
 import subprocess
+import sys
 import threading
 
 from gi.repository import Gio, GLib
@@ -25,7 +30,13 @@ WATCHER_XML = """
 
 
 class TrayHost:
-    def __init__(self):
+    def __init__(self, panel=True, host_registered=True):
+        """`panel`: the watcher is on the bus from the start (else call
+        arrive()); `host_registered`: what it answers when asked whether a
+        host shows items."""
+        self.host_registered = host_registered
+        self.host_questions = 0  # how often a client asked that
+        self.registration = None
         self.bus_process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, text=True)
@@ -38,6 +49,8 @@ class TrayHost:
         self.thread = threading.Thread(target=self._serve, args=(ready,), daemon=True)
         self.thread.start()
         ready.wait(10)
+        if panel:
+            self.arrive()
 
     def env(self):
         return {"DBUS_SESSION_BUS_ADDRESS": self.address}
@@ -47,13 +60,49 @@ class TrayHost:
         self.bus = Gio.DBusConnection.new_for_address_sync(
             self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)
-        info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
-        self.bus.register_object("/StatusNotifierWatcher", info, self._call, self._property, None)
-        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                           GLib.Variant("(su)", ("org.kde.StatusNotifierWatcher", 4)), None,
-                           Gio.DBusCallFlags.NONE, -1, None)
         ready.set()
         self.loop.run()
+
+    def _on_loop(self, work):
+        """Runs work() on the bus thread (objects answer in the thread that
+        registered them) and waits for it."""
+        done = threading.Event()
+
+        def run():
+            work()
+            done.set()
+            return GLib.SOURCE_REMOVE
+        self.context.invoke_full(GLib.PRIORITY_DEFAULT, run)
+        done.wait(10)
+
+    def _bus_daemon(self, method, name_args):
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                           name_args, None, Gio.DBusCallFlags.NONE, -1, None)
+
+    def arrive(self):
+        """The panel comes: the watcher takes its name on the bus."""
+        def work():
+            info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+            self.registration = self.bus.register_object("/StatusNotifierWatcher", info, self._call, self._property,
+                                                         None)
+            self._bus_daemon("RequestName", GLib.Variant("(su)", ("org.kde.StatusNotifierWatcher", 4)))
+        self._on_loop(work)
+
+    def register_host(self):
+        """A host registers with the watcher, which tells its clients."""
+        def work():
+            with self.changed:
+                self.host_registered = True
+            self.bus.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                 "StatusNotifierHostRegistered", None)
+        self._on_loop(work)
+
+    def leave(self):
+        """The panel goes away; the bus stays."""
+        def work():
+            self._bus_daemon("ReleaseName", GLib.Variant("(s)", ("org.kde.StatusNotifierWatcher",)))
+            self.bus.unregister_object(self.registration)
+        self._on_loop(work)
 
     def _call(self, connection, sender, path, interface, method, params, invocation):
         if method == "RegisterStatusNotifierItem":
@@ -68,9 +117,12 @@ class TrayHost:
 
     def _property(self, connection, sender, path, interface, name):
         with self.changed:
+            if name == "IsStatusNotifierHostRegistered":
+                self.host_questions += 1
+                self.changed.notify_all()
             return {
                 "RegisteredStatusNotifierItems": GLib.Variant("as", [f"{a}{b}" for a, b in self.items]),
-                "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+                "IsStatusNotifierHostRegistered": GLib.Variant("b", self.host_registered),
                 "ProtocolVersion": GLib.Variant("i", 0),
             }[name]
 
@@ -78,6 +130,12 @@ class TrayHost:
         with self.changed:
             self.changed.wait_for(lambda: self.items, seconds)
             return self.items[0] if self.items else None
+
+    def wait_for_host_question(self, seconds, count=1):
+        """True once clients have asked `count` times whether a host shows
+        items."""
+        with self.changed:
+            return self.changed.wait_for(lambda: self.host_questions >= count, seconds)
 
     def _sync(self, name, path, interface, method, params, reply_type=None):
         result = self.bus.call_sync(name, path, interface, method, params,
@@ -120,3 +178,11 @@ class TrayHost:
         self.thread.join(5)
         self.bus_process.terminate()
         self.bus_process.wait(5)
+        self.bus_process.stdout.close()
+
+
+if __name__ == "__main__":
+    host = TrayHost()
+    print(host.address, flush=True)
+    sys.stdin.read()
+    host.close()
