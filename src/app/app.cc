@@ -191,7 +191,11 @@ Status App::InstallAddon(const std::string& dir) {
   const auto& flavors = detected.install.flavors;
   const auto flavor = std::find_if(flavors.begin(), flavors.end(), [&](const wow::Flavor& f) { return f.dir == dir; });
   if (flavor == flavors.end()) return Error("unknown game folder");
-  if (auto installed = wow::InstallAddon(*flavor, Addon.get()); !installed) return installed;
+  if (auto installed = wow::InstallAddon(*flavor, Addon.get()); !installed) {
+    // The folders changed since the last detection: show the refusal at once.
+    if (installed.error().Is(wow::kInstallRefused)) redetect();
+    return installed;
+  }
   Logf("Installed Wayloom {} in {}. Restart the game (or log out to the menu) to load it.", addon_version_,
        flavor->name);
   redetect();

@@ -522,7 +522,7 @@ function addonRows() {
         text: ui.busy[id] || label,
         onclick: () => act(id, 'Installing…', () => post('/api/install', { dir: f.dir })),
       }) : null,
-      errorLine(id));
+      f.installRefusal ? null : errorLine(id));
   }));
 }
 
