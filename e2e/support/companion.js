@@ -31,8 +31,9 @@ function writeFile(file, text) {
 
 class Companion {
   // options: game (make a game folder), addon (installed addon version or
-  // ''), wowRoot (write it into the settings), env (extra variables),
-  // settings (extra settings).
+  // ''), files (more files in the game folder: relative path to text),
+  // wowRoot (write it into the settings), env (extra variables), settings
+  // (extra settings).
   static async start(options = {}) {
     if (!BINARY) throw new Error('KV_COMPANION must name the korvel-companion binary');
     const c = new Companion();
@@ -48,6 +49,7 @@ class Companion {
     if (options.game !== false) {
       fs.mkdirSync(path.join(c.flavor, 'WTF'), { recursive: true });
       if (options.addon !== '') writeFile(path.join(c.flavor, 'Interface/AddOns/Wayloom/Wayloom.toc'), `## Version: ${options.addon || '1.2.0'}\n`);
+      for (const [file, text] of Object.entries(options.files || {})) writeFile(path.join(c.wow, file), text);
     }
     const settings = Object.assign({ port: c.port, token: c.token, wowRoot: options.game === false || options.wowRoot === '' ? '' : c.wow },
       options.settings || {});

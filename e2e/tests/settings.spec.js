@@ -1,7 +1,8 @@
 // Settings controls save the whole settings record with one field changed,
 // and the change lands in settings.json.
 'use strict';
-const { test, expect, open } = require('../support/fixtures');
+const fs = require('node:fs');
+const { test, expect, open, screenshots } = require('../support/fixtures');
 
 test.use({ companionOptions: { settings: { aiProvider: 'anthropic' }, env: { ANTHROPIC_API_KEY: 'sk-ant-good-settings-0000000' } } });
 
@@ -43,4 +44,38 @@ test('changes persist in settings.json and show in the page', async ({ page, com
   await view.getByRole('button', { name: 'Save' }).click();
   await expect(view.locator('.field-error')).toContainText("that folder doesn't look like World of Warcraft");
   expect(companion.settingsFile().wowRoot).toBe(companion.wow);
+});
+
+test.describe('addon rows', () => {
+  // A fuller Wayloom, newer than the companion's copy, and an older copy of
+  // the companion's own files in a second game version.
+  test.use({ companionOptions: {
+    settings: { aiProvider: 'anthropic' }, env: { ANTHROPIC_API_KEY: 'sk-ant-good-settings-0000000' }, addon: '999.0',
+    files: {
+      '_classic_era_/Interface/AddOns/Wayloom/src/Data/PlayerRoutes.lua': '-- the planner\n',
+      '_ptr_/Interface/AddOns/Wayloom/Wayloom.toc': '## Version: 0.0.1\n',
+    },
+  } });
+
+  test('offer only installs that update, and say why not elsewhere', async ({ page, companion }, testInfo) => {
+    await companion.sync();
+    await open(page, companion);
+    // The banner offers the update of the older copy alone.
+    await expect(page.locator('#banner')).toContainText('(you have 0.0.1)');
+    await page.locator('.sidebar [data-tab="settings"]').click();
+    const view = page.locator('#settings-view');
+    const fuller = view.locator('[data-flavor="_classic_era_"]');
+    await expect(fuller).toContainText('Wayloom 999.0');
+    await expect(fuller.locator('.install-refusal')).toHaveText(/^The installed Wayloom 999.0 is newer than the companion's copy .+: keep it, installing would put the older copy in its place\.$/);
+    await expect(fuller.getByRole('button')).toHaveCount(0);
+    const older = view.locator('[data-flavor="_ptr_"]');
+    await older.scrollIntoViewIfNeeded();
+    await screenshots(page, testInfo, 'settings-addon-rows');
+
+    await older.getByRole('button', { name: 'Update' }).click();
+    await expect(older).toContainText('(up to date)');
+    await expect(older.getByRole('button')).toHaveCount(0);
+    await expect(page.locator('#banner')).toBeEmpty();
+    expect(fs.readFileSync(`${companion.wow}/_classic_era_/Interface/AddOns/Wayloom/src/Data/PlayerRoutes.lua`, 'utf8')).toBe('-- the planner\n');
+  });
 });

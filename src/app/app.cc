@@ -13,6 +13,7 @@
 #include "platform/net.h"
 #include "platform/paths.h"
 #include "wow/addon_deploy.h"
+#include "wow/install_refusal.h"
 #include "wow/toc_version.h"
 
 namespace kv {
@@ -162,6 +163,7 @@ App::Detected App::Detection() {
   fresh.inspection = Detector(wow_root);
   for (const auto& flavor : fresh.inspection.install.flavors) {
     fresh.characters.push_back(static_cast<int>(flavor.CharacterFiles().size()));
+    fresh.refusals.push_back(Addon ? wow::InstallRefusal(flavor, *Addon) : std::string());
   }
   lock.lock();
   install_ = fresh;
@@ -189,7 +191,11 @@ Status App::InstallAddon(const std::string& dir) {
   const auto& flavors = detected.install.flavors;
   const auto flavor = std::find_if(flavors.begin(), flavors.end(), [&](const wow::Flavor& f) { return f.dir == dir; });
   if (flavor == flavors.end()) return Error("unknown game folder");
-  if (auto installed = wow::InstallAddon(*flavor, Addon.get()); !installed) return installed;
+  if (auto installed = wow::InstallAddon(*flavor, Addon.get()); !installed) {
+    // The folders changed since the last detection: show the refusal at once.
+    if (installed.error().Is(wow::kInstallRefused)) redetect();
+    return installed;
+  }
   Logf("Installed Wayloom {} in {}. Restart the game (or log out to the menu) to load it.", addon_version_,
        flavor->name);
   redetect();
@@ -209,8 +215,11 @@ wowView App::WowView() {
     flavorView row;
     row.flavor = flavor;
     row.characters = i < detected.characters.size() ? detected.characters[i] : 0;
-    row.canInstall = !addon_version_.empty();
-    row.needUpdate = !flavor.addonVersion.empty() && wow::NewerVersion(addon_version_, flavor.addonVersion);
+    row.installRefusal = i < detected.refusals.size() ? detected.refusals[i] : std::string();
+    // Installing is offered only where it cannot make the addon worse.
+    row.canInstall = !addon_version_.empty() && row.installRefusal.empty();
+    row.needUpdate = row.canInstall && !flavor.addonVersion.empty() &&
+                     wow::NewerVersion(addon_version_, flavor.addonVersion);
     view.flavors.push_back(std::move(row));
   }
   return view;

@@ -85,7 +85,8 @@ class App {
   // dashboard.
   void redetect();
   // Installs or updates the carried addon in the detected flavour whose
-  // folder is `dir`, logs it and detects the game again.
+  // folder is `dir`, logs it and detects the game again. An install that
+  // would make the player's addon worse is refused (wow::kInstallRefused).
   Status InstallAddon(const std::string& dir);
   // The version in the carried addon's Wayloom.toc; empty without an addon.
   const std::string& AddonVersion() const { return addon_version_; }
@@ -157,11 +158,13 @@ class App {
   void handleSessionReview(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleWeekly(const Context&, const web::Request&, web::Response&, const PathValues&);
 
-  // The detected installation with its flavours' character counts, taken
-  // together so that the dashboard never walks the game's folders itself.
+  // The detected installation with its flavours' character counts and
+  // install refusals, taken together so that the dashboard never walks the
+  // game's folders itself.
   struct Detected {
     wow::Inspection inspection;
-    std::vector<int> characters;  // per flavour, in order
+    std::vector<int> characters;           // per flavour, in order
+    std::vector<std::string> refusals;     // per flavour: why not to install there, or ""
   };
   Detected Detection();
   wowView WowView();

@@ -8,6 +8,7 @@
 #include "app/endpoint_bodies.h"
 #include "app/respond.h"
 #include "wow/install.h"
+#include "wow/install_refusal.h"
 
 namespace kv::app {
 namespace {
@@ -77,7 +78,8 @@ void App::handleInstall(const Context&, const web::Request& req, web::Response& 
   installRequest body;
   if (!ReadBody(req, res, body)) return;
   if (auto installed = InstallAddon(body.dir); !installed) {
-    writeError(res, 500, installed.error().Text());
+    // A refusal is the player's addon being kept, not a failure.
+    writeError(res, installed.error().Is(wow::kInstallRefused) ? 409 : 500, installed.error().Text());
     return;
   }
   writeRecord(res, okAnswer{});

@@ -33,14 +33,16 @@ KV_JSON_FIELDS(phoneView, json::Field("url", &phoneView::url), json::Field("acti
 struct flavorView {
   wow::Flavor flavor;
   int characters = 0;
-  bool canInstall = false;
-  bool needUpdate = false;
+  bool canInstall = false;     // the build carries an addon and installing it here is not refused
+  bool needUpdate = false;     // installed, older than the carried one, and not refused
+  std::string installRefusal;  // why installing here would make the addon worse, or ""
 };
 KV_JSON_FIELDS(flavorView,
     json::Embed(&flavorView::flavor),
     json::Field("characters", &flavorView::characters),
     json::Field("canInstall", &flavorView::canInstall),
-    json::Field("needUpdate", &flavorView::needUpdate))
+    json::Field("needUpdate", &flavorView::needUpdate),
+    json::Field("installRefusal", &flavorView::installRefusal, json::kOmitEmpty))
 
 // The game installation as the dashboard shows it.
 struct wowView {

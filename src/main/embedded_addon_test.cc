@@ -1,5 +1,6 @@
-// The carried addon compiled into the program is the repository's
-// addon/Wayloom, byte for byte; a build without that folder carries none,
+// The carried addon compiled into the program is the folder the build was
+// configured with (KV_ADDON_DIR, by default the repository's addon/Wayloom),
+// byte for byte; a build without that folder carries none,
 // which start-up turns into "no addon" (the program still runs).
 #include <gtest/gtest.h>
 

@@ -22,6 +22,8 @@
 #include "main/options.h"
 #include "platform/net.h"
 #include "platform/process.h"
+#include "wow/addon_deploy.h"
+#include "wow/install.h"
 
 namespace kv {
 // The compiled-in addon tree (generated at build time).
@@ -110,6 +112,18 @@ class SignalWatcher {
   std::jthread thread_;
 };
 
+// Clears what installs of the addon left in the game's flavours when this
+// program was killed during one; returns the names of the flavours whose
+// addon had to be put back from its backup. Runs once this copy holds the
+// port, so no other copy of it is installing meanwhile.
+std::vector<std::string> ClearInterruptedInstalls(const std::string& wow_root) {
+  std::vector<std::string> restored;
+  for (const auto& flavor : wow::Choose(wow_root).install.flavors) {
+    if (wow::ClearInstallLeftovers(flavor)) restored.push_back(flavor.name);
+  }
+  return restored;
+}
+
 // Starts this program again after an update and ends this process, after
 // taking the shell's tray icon away.
 void RestartProcess(const std::string& self, const std::string& dir, desktop::Shell& shell) {
@@ -153,11 +167,16 @@ int Run(const Options& options) {
     throw Fatal{Error::Wrap(fmt::format("can't use port {} (is another program using it?)", port), fd.error())};
   }
 
+  const std::vector<std::string> restored = ClearInterruptedInstalls(store->Settings().wowRoot);
+
   // 8-11. The application core.
   auto addon = EmbeddedTree(EmbeddedFiles_addon())->Sub("addon/Wayloom");
   if (addon && !addon->HasFile("Wayloom.toc")) addon = nullptr;
   auto core = app::App::New(KV_VERSION, store.get(), std::move(addon), advisor::ClaudeFactory);
   core->LANActive = lan;
+  for (const auto& name : restored) {
+    core->Logf("Put back the Wayloom addon in {} that an interrupted install had set aside.", name);
+  }
 
   // 13. The shell: the program's window, or the browser.
   const auto shell = desktop::NewShell({.dir = dir,

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "wow/addon_folder_lock.h"
 #include "wow/file_path.h"
 #include "wow/glob.h"
+#include "wow/install_refusal.h"
 
 namespace kv::wow {
 namespace {
@@ -125,6 +127,37 @@ class TempFolder {
   const std::string path_;
 };
 
+// One install at a time: an install clears the temporary folders it finds,
+// which must never be another install's folder still being filled.
+std::mutex& InstallMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+// True when a backup was put back; an error when it could not be, as it is
+// then the player's only copy and nothing may replace or remove it.
+Result<bool> ClearLeftoversHoldingTheMutex(const Flavor& flavor) {
+  const std::string target = JoinPath(flavor.dir, kAddonDir);
+  const std::string addons = DirName(target);
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(addons, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind_ec;
+    if (name.starts_with(kTempPrefix) && it->symlink_status(kind_ec).type() == std::filesystem::file_type::directory) {
+      RemoveAll(it->path().string());
+    }
+  }
+  const std::string backup = target + std::string(kBackupSuffix);
+  if (!Lstat(backup)) return false;
+  if (Lstat(target)) {
+    RemoveAll(backup);
+    return false;
+  }
+  if (auto restored = Rename(backup, target); !restored) return restored.error();
+  return true;
+}
+
 // Step 3: the tree copied into `into`, walked in lexical order.
 Status CopyTree(const FileTree& tree, const std::string& into) {
   for (const std::string& path : tree.Files()) {
@@ -196,6 +229,13 @@ Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
   if (tree == nullptr || !tree->HasFile(BaseName(kAddonManifest))) {
     return Error(std::string(kNoAddonInBuild));
   }
+  const std::scoped_lock one_at_a_time(InstallMutex());
+  if (auto cleared = ClearLeftoversHoldingTheMutex(flavor); !cleared) {
+    return Error::Wrap(std::string(kCloseTheGame), cleared.error());
+  }
+  if (std::string refusal = InstallRefusal(flavor, *tree); !refusal.empty()) {
+    return Error::User(std::move(refusal), Error(kInstallRefused));
+  }
   // 2. The temporary folder beside the addon folder, so the swap is a rename
   // within one folder.
   const std::string target = JoinPath(flavor.dir, kAddonDir);
@@ -215,9 +255,9 @@ Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
     const AddonFolderLock hold(flavor.dir);
     // 4. The player's advice.
     KeepInbox(flavor, temp.path());
-    // 5. A backup left by an interrupted install.
+    // 5. A backup left by an interrupted install went with the leftovers
+    // above (put back first where it was the only copy).
     const std::string backup = target + std::string(kBackupSuffix);
-    RemoveAll(backup);
     // 6. The old folder out of the way; the game or an addon manager may
     // hold it.
     const bool had_target = Lstat(target).has_value();
@@ -237,6 +277,12 @@ Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
   // 9.
   migrateLegacy(flavor);
   return Ok();
+}
+
+bool ClearInstallLeftovers(const Flavor& flavor) {
+  const std::scoped_lock one_at_a_time(InstallMutex());
+  auto cleared = ClearLeftoversHoldingTheMutex(flavor);
+  return cleared.ok() && *cleared;
 }
 
 void migrateLegacy(const Flavor& flavor) {

@@ -140,10 +140,11 @@ class AddonDeployTest : public ::testing::Test {
     return dir_.Write(In(relative).substr(dir_.path().size() + 1), data);
   }
   std::string AddOns() const { return In("Interface/AddOns"); }
-  // An installed addon of version 1.0 with an extra file and advice.
+  // An installed addon of version 1.0 with advice, and the temporary file
+  // of an advice write that never finished.
   void OldAddon() {
     Put("Interface/AddOns/Wayloom/Wayloom.toc", "## Version: 1.0\n");
-    Put("Interface/AddOns/Wayloom/Old.lua", "-- only in 1.0\n");
+    Put("Interface/AddOns/Wayloom/Companion/.tmp-Inbox.lua-77", "-- half\n");
     Put("Interface/AddOns/Wayloom/Companion/Inbox.lua", "-- advice for Thrall\n");
   }
   // What an interrupted install or a failed one must never leave behind.
@@ -204,6 +205,93 @@ TEST_F(AddonDeployTest, UpdateKeepsTheInboxAndDropsOldFiles) {
   EXPECT_EQ(Entries(AddOns()), (std::vector<std::string>{"Other", "Wayloom"}));
   EXPECT_EQ(Slurp(In("Interface/AddOns/Other/Other.toc")), "## Version: 7\n");
 }
+
+// An install that would make the player's addon worse changes nothing, and
+// says why with a sentence the caller can tell from a failure.
+TEST_F(AddonDeployTest, RefusedInstallChangesNothing) {
+  Put("Interface/AddOns/Wayloom/Wayloom.toc", "## Version: 0.9.6\n");
+  Put("Interface/AddOns/Wayloom/src/Logic/RoutePlanner.lua", "-- the player's planner\n");
+  const auto before = Files(In("Interface/AddOns/Wayloom"));
+  auto tree = CarriedTree();
+  const Status status = InstallAddon(flavor_, tree.get());
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.error().Is(kInstallRefused));
+  EXPECT_EQ(status.error().Text(), InstallRefusal(flavor_, *tree));
+  EXPECT_EQ(status.error().Text().rfind("the installed Wayloom has files the companion's copy lacks", 0), 0u)
+      << status.error().Text();
+  EXPECT_EQ(Files(In("Interface/AddOns/Wayloom")), before);
+  EXPECT_EQ(Entries(AddOns()), std::vector<std::string>{"Wayloom"});
+}
+
+// What an install killed at each moment leaves, and what the next start or
+// install makes of it.
+struct LeftoverCase {
+  const char* name;
+  std::map<std::string, std::string> before;  // below Interface/AddOns
+  bool restored;
+  std::map<std::string, std::string> after;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftoverTest : public AddonDeployTest, public ::testing::WithParamInterface<LeftoverCase> {
+ protected:
+  void SetUp() override {
+    for (const auto& [path, data] : GetParam().before) Put("Interface/AddOns/" + path, data);
+  }
+  void ExpectAfter() { EXPECT_EQ(Files(AddOns()), GetParam().after); }
+};
+
+TEST_P(LeftoverTest, NextStartClearsThem) {
+  EXPECT_EQ(ClearInstallLeftovers(flavor_), GetParam().restored);
+  ExpectAfter();
+  // A second time there is nothing left to do.
+  EXPECT_FALSE(ClearInstallLeftovers(flavor_));
+  ExpectAfter();
+}
+
+// An install clears them first, so it judges the addon that is really
+// there: here every case's surviving addon is newer than the carried one.
+TEST_P(LeftoverTest, NextInstallClearsThemFirst) {
+  auto tree = Tree({{"Wayloom.toc", "## Version: 0.5\n"}});
+  const Status status = InstallAddon(flavor_, tree.get());
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.error().Is(kInstallRefused)) << status.error().Text();
+  ExpectAfter();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftoverTest,
+    ::testing::Values(
+        LeftoverCase{"KilledWhileCopying",
+                     {{"Wayloom/Wayloom.toc", "## Version: 1.0\n"},
+                      {".korvel-install-123/Wayloom.toc", "## Version: 2.0\n"},
+                      {".korvel-install-456/src/Core/Init.lua", "-- half\n"}},
+                     false,
+                     {{"Wayloom/Wayloom.toc", "## Version: 1.0\n"}}},
+        LeftoverCase{"KilledBetweenTheTwoRenames",
+                     {{"Wayloom.old/Wayloom.toc", "## Version: 1.0\n"},
+                      {"Wayloom.old/Companion/Inbox.lua", "-- advice\n"},
+                      {".korvel-install-123/Wayloom.toc", "## Version: 2.0\n"}},
+                     true,
+                     {{"Wayloom/Wayloom.toc", "## Version: 1.0\n"}, {"Wayloom/Companion/Inbox.lua", "-- advice\n"}}},
+        LeftoverCase{"KilledBeforeRemovingTheBackup",
+                     {{"Wayloom/Wayloom.toc", "## Version: 2.0\n"}, {"Wayloom.old/Wayloom.toc", "## Version: 1.0\n"}},
+                     false,
+                     {{"Wayloom/Wayloom.toc", "## Version: 2.0\n"}}},
+        // Only the program's own leftovers go: not a file of that name, not
+        // another addon's backup, not the legacy addon's.
+        LeftoverCase{"OthersAreLeftAlone",
+                     {{"Wayloom/Wayloom.toc", "## Version: 1.0\n"},
+                      {".korvel-install-notes", "a file\n"},
+                      {"Other.old/Other.toc", "## Version: 1\n"},
+                      {"Korvel.old/Korvel.toc", "## Version: 0.1\n"}},
+                     false,
+                     {{"Wayloom/Wayloom.toc", "## Version: 1.0\n"},
+                      {".korvel-install-notes", "a file\n"},
+                      {"Other.old/Other.toc", "## Version: 1\n"},
+                      {"Korvel.old/Korvel.toc", "## Version: 0.1\n"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AddonDeployTest, InstallOverTheLegacyAddonTakesItsInbox) {
   Put("Interface/AddOns/Korvel/Korvel.toc", "## Version: 0.8\n");
@@ -418,7 +506,7 @@ TEST_F(AddonDeployTest, InstallRacingAnAdviceWriteLosesNeither) {
   ASSERT_TRUE(advised.ok()) << advised.error().Text();
   EXPECT_EQ(Slurp(In("Interface/AddOns/Wayloom/Wayloom.toc")), kNewToc);
   EXPECT_EQ(Slurp(In("Interface/AddOns/Wayloom/Companion/Inbox.lua")), "-- newer advice\n");
-  EXPECT_FALSE(Exists(In("Interface/AddOns/Wayloom/Old.lua")));
+  EXPECT_FALSE(Exists(In("Interface/AddOns/Wayloom/Companion/.tmp-Inbox.lua-77")));
   ExpectNoLeftovers();
 }
 

@@ -118,11 +118,19 @@ std::string ParseTocVersion(std::string_view bytes) {
     if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
     line = TrimSpace(line);
     if (line.starts_with(kVersionPrefix)) {
-      return std::string(TrimSpace(line.substr(kVersionPrefix.size())));
+      const std::string_view version = TrimSpace(line.substr(kVersionPrefix.size()));
+      return std::string(version.empty() ? kUnknownVersion : version);
     }
     start = next;
   }
   return std::string(kUnknownVersion);
+}
+
+bool IsVersion(std::string_view text) {
+  for (const std::string_view part : Split(text, '.')) {
+    if (part.empty() || part[0] < '0' || part[0] > '9') return false;
+  }
+  return true;
 }
 
 bool NewerVersion(std::string_view a, std::string_view b) {

@@ -16,8 +16,14 @@ inline constexpr std::string_view kUnknownVersion = "unknown";
 std::string TocVersion(const std::string& path);
 
 // The version named by manifest text: the rest of the first line starting
-// with "## Version:", trimmed; "unknown" when there is none.
+// with "## Version:", trimmed; "unknown" when there is none or it is empty
+// (an empty text would read as "not installed").
 std::string ParseTocVersion(std::string_view bytes);
+
+// Whether `text` reads as a dotted version: every dot-separated part starts
+// with a decimal digit ("1.2-beta" does; "unknown", "v1.2" and a packager's
+// "@project-version@" do not).
+bool IsVersion(std::string_view text);
 
 // Whether dotted version `a` is newer than `b`, comparing the leading number
 // of each dot-separated part in turn ("0.10.0" is newer than "0.9.6"; "1.0"

@@ -22,7 +22,7 @@ TEST(TocVersionTest, ParsesTheFirstVersionLine) {
       {"indented", "  \t## Version: 3\n", "3"},
       {"first line wins", "## Version: 1\n## Version: 2\n", "1"},
       {"last line without newline", "## Title: x\n## Version: 4.5", "4.5"},
-      {"empty value", "## Version:\n", ""},
+      {"empty value", "## Version:\n", "unknown"},
       {"no-break spaces trimmed", "## Version:\xC2\xA0" "5.1\xE3\x80\x80\n", "5.1"},
       {"empty file", "", "unknown"},
       {"only other lines", "## Interface: 11505\nWayloom.lua\n", "unknown"},
@@ -41,6 +41,13 @@ TEST(TocVersionTest, ReadsTheFile) {
   EXPECT_EQ(TocVersion(dir.Write("empty.toc", "")), "unknown");
   EXPECT_EQ(TocVersion(dir.Join("missing.toc")), "");
   EXPECT_EQ(TocVersion(dir.path()), "");  // a folder cannot be read as a file
+}
+
+TEST(IsVersionTest, EveryPartStartsWithADigit) {
+  for (std::string_view yes : {"0.9.6", "1", "1.2-beta", "10.0.5a"}) EXPECT_TRUE(IsVersion(yes)) << yes;
+  for (std::string_view no : {"", "unknown", "v1.2", "@project-version@", "1..2", "1.", ".1", "+1"}) {
+    EXPECT_FALSE(IsVersion(no)) << no;
+  }
 }
 
 TEST(NewerVersionTest, ComparesPartByPart) {

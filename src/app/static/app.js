@@ -345,7 +345,8 @@ function renderStatus() {
   const installed = installedAddon();
   const ch = current();
   const inGame = ch && ch.snapshot && ch.snapshot.addon;
-  const differs = installed && inGame && inGame !== installed;
+  // A manifest without a version line gives nothing to load by name.
+  const differs = installed && installed !== 'unknown' && inGame && inGame !== installed;
   patch($('versions'), [state.version, installed, differs && inGame], () => {
     const note = differs ? `The game has Wayloom ${inGame}; type /reload in game to load ${installed}.` : '';
     return [
@@ -504,20 +505,24 @@ function addonRows() {
   if (!flavors.length) return h('p', { class: 'muted', text: 'No game folder found yet.' });
   return h('div', { class: 'rows' }, flavors.map((f) => {
     const id = `install-${f.name}`;
-    let info, label;
-    if (!f.addonVersion) { info = 'Wayloom not installed'; label = 'Install'; }
+    // The server offers an install only where it is a first install or an
+    // update; where it would make the player's addon worse it says why.
+    let info, label = '';
+    if (f.installRefusal) info = !f.addonVersion ? 'Wayloom folder found' : f.addonVersion === 'unknown' ? 'Wayloom, version unknown' : `Wayloom ${f.addonVersion}`;
+    else if (!f.addonVersion) { info = 'Wayloom not installed'; label = 'Install'; }
     else if (f.needUpdate) { info = `Wayloom ${f.addonVersion} · ${wow.bundledAddon} available`; label = 'Update'; }
-    else { info = `Wayloom ${f.addonVersion} (up to date)`; label = 'Reinstall'; }
+    else info = `Wayloom ${f.addonVersion} (up to date)`;
     return h('div', { class: 'row', 'data-flavor': f.name },
       h('div', { class: 'row-main' },
         h('strong', { text: f.name }),
-        h('span', { class: 'muted', text: info })),
-      f.canInstall ? h('button', {
-        class: `btn ${label === 'Reinstall' ? 'btn-quiet' : 'btn-primary'}`, id, disabled: !!ui.busy[id],
+        h('span', { class: 'muted', text: info }),
+        f.installRefusal ? h('span', { class: 'muted small install-refusal', text: titleCase(f.installRefusal) + '.' }) : null),
+      f.canInstall && label ? h('button', {
+        class: 'btn btn-primary', id, disabled: !!ui.busy[id],
         text: ui.busy[id] || label,
         onclick: () => act(id, 'Installing…', () => post('/api/install', { dir: f.dir })),
       }) : null,
-      errorLine(id));
+      f.installRefusal ? null : errorLine(id));
   }));
 }
 
