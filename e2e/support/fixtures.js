@@ -1,5 +1,5 @@
 // The test fixture: a fresh program per test (stopped afterwards) and the
-// three screenshots every test leaves in its output.
+// screenshots a test leaves in its output.
 'use strict';
 const base = require('@playwright/test');
 const { Companion } = require('./companion');
@@ -23,18 +23,22 @@ async function open(page, companion) {
   await base.expect(page.locator('#status .status-text')).not.toBeEmpty();
 }
 
-// Wide dark, wide light and phone pictures of the page as it is now.
+// Pictures of the page as it is now: wide (1440 x 900) and the desktop
+// window's own size (1280 x 880, where the chat docks beside a narrow view),
+// each in the dark and the light theme, and a phone.
 async function screenshots(page, testInfo, name) {
   const size = page.viewportSize();
   const set = async (theme) => {
     await page.evaluate((t) => { localStorage.setItem('wl.theme', t); applyLook(); }, theme);
     await page.waitForTimeout(300);  // colour transitions end
   };
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await set('dark');
-  await page.screenshot({ path: testInfo.outputPath(`${name}-wide-dark.png`) });
-  await set('light');
-  await page.screenshot({ path: testInfo.outputPath(`${name}-wide-light.png`) });
+  for (const [label, width, height] of [['wide', 1440, 900], ['window', 1280, 880]]) {
+    await page.setViewportSize({ width, height });
+    for (const theme of ['dark', 'light']) {
+      await set(theme);
+      await page.screenshot({ path: testInfo.outputPath(`${name}-${label}-${theme}.png`) });
+    }
+  }
   await set('dark');
   await page.setViewportSize({ width: 390, height: 844 });
   await page.screenshot({ path: testInfo.outputPath(`${name}-phone.png`) });

@@ -114,7 +114,21 @@ function fullSync(options = {}) {
     { id: 'bag', title: 'Samophlange Manual', kind: 'bag', minLevel: 18, reward: '10-slot bag', zone: 'The Barrens', distance: 2450 },
     { id: 'rite', title: 'Call of Water', kind: 'class', minLevel: 20, reward: 'Water Totem', zone: 'Durotar' },
   ];
+  sync.weekLog = weekLog((sync.savedAt || Math.floor(Date.now() / 1000)) * 1000);
   return sync;
+}
+
+// The addon's day log of two weeks of evenings up to the day of `now` (the
+// tests run in UTC): rows of day, level, minutes, XP and where time leaked.
+function weekLog(now) {
+  const day = (back) => new Date(now - back * 86400000).toISOString().slice(0, 10);
+  const rows = [
+    [12, 19, 70, 9000], [10, 20, 95, 13500], [8, 21, 60, 8800],
+    [6, 21, 110, 15500, { deaths: 2, deadMinutes: 9, runMinutes: 6 }], [5, 22, 45, 6200, { taxiMinutes: 8 }],
+    [3, 22, 130, 17800, { deaths: 1, deadMinutes: 4, lowZoneMinutes: 12, dungeonMinutes: 35 }],
+    [2, 23, 85, 12100, { runMinutes: 5 }], [0, 24, 40, 5400, { taxiMinutes: 4 }],
+  ];
+  return rows.map(([back, level, minutes, xp, leaks]) => Object.assign({ day: day(back), level, minutes, xp }, leaks || {}));
 }
 
 module.exports = { richSync, fullSync };

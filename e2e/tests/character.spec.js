@@ -59,6 +59,15 @@ test('a full save: paper doll, tooltips, attributes, talents and professions', a
   expect(leftTip.x + leftTip.width).toBeLessThanOrEqual(edgeBox.x - 9);
   await tile(14).click();
   await expect(tip).toBeHidden();
+  // A tooltip closed by a click elsewhere opens again with one click.
+  await tile(14).click();
+  await expect(tip).toBeVisible();
+  await page.locator('.doll-card .card-head h2').click();
+  await expect(tip).toBeHidden();
+  await tile(14).click();
+  await expect(tip).toBeVisible();
+  await tile(14).click();
+  await expect(tip).toBeHidden();
   // On a phone neither side fits: below the tile, 8 px apart, inside the window.
   await page.setViewportSize({ width: 390, height: 844 });
   await tile(16).evaluate((el) => el.scrollIntoView({ block: 'center' }));
@@ -103,6 +112,27 @@ test('a full save: paper doll, tooltips, attributes, talents and professions', a
   await page.evaluate(() => { localStorage.setItem('wl.theme', 'light'); applyLook(); });
   await expect(tile(5).locator('.slot-name')).toHaveCSS('color', 'rgb(0, 89, 179)');
   await expect(tile(15).locator('.slot-name')).toHaveCSS('color', 'rgb(107, 107, 107)');
+});
+
+test('class and race show as the words the game shows, not its tokens', async ({ page, companion }) => {
+  // Each case: the character, the game's race and class tokens, the words.
+  const cases = [
+    ['Thrall-Whitemane', 'Human', 'WARRIOR', 'Human', 'Warrior'],
+    ['Arthas-Whitemane', 'Scourge', 'DEATHKNIGHT', 'Undead', 'Death Knight'],
+    ['Tyrande-Whitemane', 'NightElf', 'DRUID', 'Night Elf', 'Druid'],
+    ['Rexxar-Whitemane', 'Orc', 'Hunter', 'Orc', 'Hunter'],
+  ];
+  for (const [key, race, cls] of cases) {
+    const sync = fullSync({ key });
+    Object.assign(sync.character, { race, class: cls, spec: '' });
+    await companion.sync({ key, savedAt: sync.savedAt }, sync);
+  }
+  await page.goto(`${companion.link}#character`);
+  for (const [key, , , raceWord, classWord] of cases) {
+    await page.locator('#hero select.picker').selectOption(key);
+    await expect(page.locator('#hero .hero-who')).toHaveText(`${raceWord} ${classWord} · Horde · The Barrens`);
+    await expect(page.locator('.doll-centre .doll-name + p')).toHaveText(classWord);
+  }
 });
 
 test('the Gear view ranks the weakest slots and shows where upgrades wait', async ({ page, companion }, testInfo) => {

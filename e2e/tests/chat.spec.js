@@ -75,6 +75,31 @@ for (const [name, chat, sentence] of [
   });
 }
 
+test('a question longer than the program takes is refused on the page, and kept', async ({ page, companion }) => {
+  await openCoach(page, companion);
+  const asked = [];
+  page.on('request', (r) => { if (r.url().endsWith('/api/chat')) asked.push(r); });
+  // 4,000 characters of four bytes each: 16,000 bytes, four times what the program takes.
+  const long = '😀'.repeat(4000);
+  await ask(page, long);
+  const note = page.locator('#chat-note');
+  await expect(note).toHaveText('This question is too long for the coach: shorten it by about 3,000 characters, then ask again.');
+  await page.locator('#chat-input').press('Enter');
+  await expect(page.locator('#chat-input')).toHaveValue(long);
+  await expect(page.locator('#chat-log .msg')).toHaveCount(0);
+  expect(asked).toHaveLength(0);
+
+  // 1,000 of them are exactly 4,000 bytes: the note goes as the text fits, and the question is sent whole.
+  const fits = '😀'.repeat(1000);
+  await page.locator('#chat-input').fill(fits);
+  await expect(note).toBeHidden();
+  await page.locator('#chat-send').click();
+  await expect(page.locator('#chat-log .msg.coach .msg-body')).toHaveText('Head to the Crossroads.');
+  await expect(page.locator('#chat-log .msg.me')).toHaveText(fits);
+  expect(asked).toHaveLength(1);
+  expect(JSON.stringify(chatRequests(companion.fake).at(-1).messages.at(-1))).toContain(fits);
+});
+
 test('closing the page ends the vendor call', async ({ page, companion }) => {
   await openCoach(page, companion);
   companion.fake.chat = { pieces: ['Head ', 'north.'], hold: 1 };

@@ -86,6 +86,36 @@ test('tiles, mount savings and rewards worth a detour', async ({ page, companion
   await expect(worth.locator('.pill')).toHaveText(['Gear', 'Bag', 'Class']);
 });
 
+test("at the desktop window's size the week card and the quest log keep their contents in place", async ({ page, companion }, testInfo) => {
+  const sync = fullSync();
+  await companion.sync({ savedAt: sync.savedAt }, sync);
+  await page.setViewportSize({ width: 1280, height: 880 });
+  await open(page, companion);
+  await expect(page.locator('#chat-dock')).toBeVisible();
+
+  // Every part of the week card lies within the card.
+  const week = page.locator('#weekly-card');
+  await expect(week.locator('.level-table tbody tr')).toHaveCount(4);
+  const card = await week.boundingBox();
+  for (const part of [week.locator('.level-table'), week.getByRole('button', { name: 'Copy text' }), week.getByRole('button', { name: 'Copy image' })]) {
+    const box = await part.boundingBox();
+    expect(box.x).toBeGreaterThanOrEqual(card.x);
+    expect(box.x + box.width).toBeLessThanOrEqual(card.x + card.width);
+  }
+  await week.scrollIntoViewIfNeeded();
+  await screenshots(page, testInfo, 'today-week');
+
+  // A quest with two tags keeps its title on one line.
+  await page.setViewportSize({ width: 1280, height: 880 });
+  await page.evaluate(() => { location.hash = 'route'; });
+  const title = page.locator('#route-lists .quest-log .quest-row', { hasText: 'Group 5' }).locator('.quest-title');
+  await expect(title).toHaveText('Wailing Caverns');
+  const lines = await title.evaluate((el) => Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)));
+  expect(lines).toBe(1);
+  await title.scrollIntoViewIfNeeded();
+  await screenshots(page, testInfo, 'route-lists');
+});
+
 test('without a character the next-up card asks for a sync', async ({ page, companion }) => {
   await page.addInitScript(() => localStorage.setItem('wl.welcome', 'later'));
   await open(page, companion);

@@ -1,9 +1,9 @@
 'use strict';
 // The dashboard shell: shared page functions, live updates, the status and
 // versions lines, the first-run screen, banners, the sharing question, the
-// Coach's plan, the check-up, the session and weekly cards, Settings and the
-// coach chat. Every view is drawn from the latest state; text from the game,
-// the AI or the user is always inserted as text.
+// Coach's plan, the check-up, the session and weekly cards and Settings. Every
+// view is drawn from the latest state; text from the game, the AI or the user
+// is always inserted as text.
 
 // ---- element builder ----
 
@@ -1121,107 +1121,6 @@ function renderActivity() {
     log.slice().reverse().map((line) => h('li', {}, h('time', { text: localTime(line.time) }), h('span', { text: line.text }))));
 }
 
-// ---- coach chat ----
-
-const STARTERS = ['Where should I level next?', 'Is this weapon better than mine?', 'Best gold farm for me right now?', 'Which quests should I drop?'];
-let chatBusy = false;
-const CHAT_LOST = 'The connection to Wayloom Companion was lost before the answer ended. Ask again.';
-
-function chatStarters() {
-  $('chat-log').replaceChildren(h('div', { class: 'starters' },
-    h('p', { class: 'muted', text: 'Ask about your route, gear or gold. The coach knows your last save.' }),
-    STARTERS.map((q) => h('button', { class: 'starter', text: q, onclick: () => { $('chat-input').value = q; $('chat-input').focus(); } }))));
-}
-
-async function sendChat() {
-  const input = $('chat-input');
-  const question = input.value.trim().slice(0, 4000);
-  if (!question || chatBusy) return;
-  const log = $('chat-log');
-  if (log.querySelector('.starters')) log.replaceChildren();
-  log.append(h('div', { class: 'msg me', text: question }));
-  const ch = current();
-  if (!ch) {
-    log.append(h('div', { class: 'msg coach', text: 'Sync from the game first (Ask AI, then Reload now) so I know your character.' }));
-    return;
-  }
-  input.value = '';
-  chatBusy = true;
-  const bubble = h('div', { class: 'msg coach' });
-  const body = h('div', { class: 'msg-body' });
-  bubble.append(body);
-  log.append(bubble);
-  let answer = '', failed = '', finished = false;
-  try {
-    const res = await fetch('/api/chat', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ key: ch.key, message: question }) });
-    if (!res.ok) {
-      let msg = res.statusText;
-      try { msg = (await res.json()).error || msg; } catch { /* not JSON */ }
-      throw new Error(msg);
-    }
-    const reader = res.body.getReader();
-    const decoder = new TextDecoder();
-    let buffer = '';
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) break;
-      buffer += decoder.decode(value, { stream: true });
-      let cut;
-      while ((cut = buffer.indexOf('\n\n')) >= 0) {
-        const block = buffer.slice(0, cut);
-        buffer = buffer.slice(cut + 2);
-        if (!block.startsWith('data: ')) continue;
-        let ev;
-        try { ev = JSON.parse(block.slice(6)); } catch { continue; }
-        if (ev.type === 'text') { answer += ev.text; body.textContent = answer; }
-        else if (ev.type === 'error') { failed = ev.error; break; }
-        else if (ev.type === 'done') finished = true;
-      }
-      if (failed) break;
-      log.scrollTop = log.scrollHeight;
-    }
-    // A stream that ends without its last event lost the program midway.
-    if (!failed && !finished) failed = CHAT_LOST;
-  } catch (err) {
-    // fetch and the stream reader fail with a TypeError when the connection goes.
-    failed = err instanceof TypeError ? CHAT_LOST : err.message;
-  }
-  chatBusy = false;
-  if (failed) {
-    bubble.append(h('p', { class: 'field-error', text: failed }));
-    return;
-  }
-  const pin = h('button', { class: 'btn btn-quiet btn-small', text: 'Show in game' });
-  pin.addEventListener('click', async () => {
-    pin.disabled = true;
-    try {
-      await post('/api/pin', { key: ch.key, question, answer });
-      pin.textContent = 'Sent: /reload in game to see it';
-    } catch (err) {
-      pin.disabled = false;
-      bubble.append(h('p', { class: 'field-error', text: err.message }));
-    }
-  });
-  bubble.append(pin);
-}
-
-// The chat sits beside every view but Settings and Coach on wide windows,
-// and is the Coach view otherwise.
-function placeChat() {
-  const tab = document.body.dataset.tab;
-  const docked = window.innerWidth >= 1240 && tab !== 'settings' && tab !== 'coach';
-  const home = docked ? $('chat-dock') : $('coach-home');
-  if ($('chat').parentElement !== home) home.append($('chat'));
-  $('chat-dock').hidden = !docked;
-  document.body.classList.toggle('chat-docked', docked);
-  return docked;
-}
-
-function focusChat() {
-  if (!placeChat()) call('showTab', 'coach');
-  $('chat-input').focus();
-}
-
 // ---- start ----
 
 function problemSheet() {
@@ -1242,25 +1141,11 @@ function wire() {
   });
   $('setup-chip').addEventListener('click', () => openWelcome(''));
   window.addEventListener('hashchange', () => call('showTab', location.hash.slice(1)));
-  window.addEventListener('resize', placeChat);
-  document.addEventListener('keydown', (e) => {
-    if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'k') { e.preventDefault(); focusChat(); }
-  });
-  $('chat-form').addEventListener('submit', (e) => { e.preventDefault(); sendChat(); });
-  $('chat-input').addEventListener('keydown', (e) => {
-    if (e.key === 'Enter' && !e.shiftKey) { e.preventDefault(); sendChat(); }
-  });
-  $('chat-reset').addEventListener('click', async () => {
-    const ch = current();
-    if (ch) { try { await post('/api/chat/reset', { key: ch.key }); } catch { /* a fresh page forgets too */ } }
-    chatStarters();
-  });
   systemDark.addEventListener('change', applyLook);
 }
 
 function start() {
   applyLook();
-  chatStarters();
   wire();
   call('showTab', location.hash.slice(1));
   connect();

@@ -43,10 +43,26 @@ const DOLL_RIGHT = [10, 6, 7, 8, 11, 12, 13, 14];
 const DOLL_WEAPONS = [16, 17, 18];
 const QUALITY_WORDS = ['Poor', 'Common', 'Uncommon', 'Rare', 'Epic', 'Legendary', 'Artifact', 'Heirloom'];
 
-// The addon's texts without the game's colour and link codes (the route
-// map's cleaner when that file is loaded).
+// The slots a character of this level is expected to fill.
 function expectedSlots(level) {
   return new Set([1, 3, 5, 6, 7, 8, 9, 10, 15, 16].concat(level >= 20 ? [2, 11, 12] : [], level >= 30 ? [13, 14] : []));
+}
+
+// The game's class and race tokens ("WARRIOR", "NightElf", "Scourge") as
+// the words the game shows ("Warrior", "Night Elf", "Undead"); a word that is
+// already readable stays as it is.
+const CLASS_WORDS = { DEATHKNIGHT: 'Death Knight', DEMONHUNTER: 'Demon Hunter' };
+const RACE_WORDS = { Scourge: 'Undead' };
+
+function classWord(token) {
+  const text = String(token || '');
+  if (CLASS_WORDS[text.toUpperCase()]) return CLASS_WORDS[text.toUpperCase()];
+  return text === text.toUpperCase() ? titleCase(text.toLowerCase()) : text;
+}
+
+function raceWord(token) {
+  const text = String(token || '');
+  return RACE_WORDS[text] || text.replace(/([a-z])([A-Z])/g, '$1 $2');
 }
 
 function qualityOf(item) { return item && item.quality !== undefined && item.quality !== null ? item.quality : 1; }
@@ -124,12 +140,14 @@ document.addEventListener('DOMContentLoaded', wireMore);
 
 // ---- tooltip ----
 
-let tipBox = null;    // the one shared tooltip element
-let tipOwner = null;  // the element it is shown for
+let tipBox = null;     // the one shared tooltip element
+let tipOwner = null;   // the element it is shown for
+let tipClicked = null; // the element whose tooltip a click opened
 
 function hideTip() {
   if (tipBox) tipBox.hidden = true;
   tipOwner = null;
+  tipClicked = null;
 }
 
 // 10 px right of the element; else 10 px left; else 8 px below; always at
@@ -154,6 +172,7 @@ function showTip(el, build) {
   }
   tipBox.replaceChildren(...[].concat(build()).filter(Boolean));
   tipBox.hidden = false;
+  if (tipOwner !== el) tipClicked = null;
   tipOwner = el;
   placeTip(el);
 }
@@ -167,9 +186,9 @@ function withTip(el, build) {
   el.addEventListener('blur', hideTip);
   el.addEventListener('click', (e) => {
     e.stopPropagation();
-    if (tipOwner === el && !tipBox.hidden && el.dataset.tipClicked) { delete el.dataset.tipClicked; hideTip(); return; }
-    el.dataset.tipClicked = '1';
+    if (tipClicked === el) { hideTip(); return; }
     showTip(el, build);
+    tipClicked = el;
   });
   return el;
 }
@@ -315,7 +334,7 @@ function renderHero(force) {
     fill.style.width = `${pct}%`;
     const rest = h('span', { class: 'xp-rested' });
     rest.style.width = `${restPct}%`;
-    const who = [[c.race, c.class].filter(Boolean).join(' '), specText(c.spec), c.faction, c.zone].filter(Boolean).join(' · ');
+    const who = [[raceWord(c.race), classWord(c.class)].filter(Boolean).join(' '), specText(c.spec), c.faction, c.zone].filter(Boolean).join(' · ');
     const bags = snap.bags && snap.bags.free !== undefined ? snap.bags.free : null;
     return [
       h('div', { class: 'hero-main' },
@@ -426,7 +445,7 @@ function dollCentre(snap, c, gear) {
   return h('div', { class: 'doll-centre' },
     h('div', { class: 'doll-crest' }, crest(c.class)),
     h('p', { class: 'doll-name', text: c.name || '' }),
-    h('p', { class: 'muted small', text: [specText(c.spec), c.class].filter(Boolean).join(' ') }),
+    h('p', { class: 'muted small', text: [specText(c.spec), classWord(c.class)].filter(Boolean).join(' ') }),
     big ? h('div', { class: 'doll-number' }, h('strong', { text: String(big[1]) }), h('span', { class: 'muted small', text: big[0] })) : null,
     counts.length ? h('div', { class: 'quality-pills' }, counts.map(([q, n]) => h('span', { class: `q-pill q${q}`, text: `${n} ${QUALITY_WORDS[q]}` }))) : null);
 }

@@ -107,14 +107,14 @@ function leakRows(w) {
 function levelTable(levels) {
   return h('div', {},
     h('p', { class: 'label', text: 'Level by level' }),
-    h('table', { class: 'table level-table' },
+    h('div', { class: 'table-scroll' }, h('table', { class: 'table level-table' },
       h('thead', {}, h('tr', {}, ['Level', 'Played', 'Done', 'Your pace', 'Typical'].map((t) => h('th', { text: t })))),
       h('tbody', {}, levels.map((row) => h('tr', {},
         h('td', { text: String(row.level) }),
         h('td', { text: minutesText(row.minutes) }),
         h('td', { text: `${Math.round((row.share || 0) * 100)}%` }),
         h('td', { class: row.hours && row.hours < row.typical ? 'tone-good' : '', text: row.hours ? `${oneDecimal(row.hours)}h` : '–' }),
-        h('td', { text: `${oneDecimal(row.typical)}h` }))))));
+        h('td', { text: `${oneDecimal(row.typical)}h` })))))));
 }
 
 function shareRow(report, options) {
