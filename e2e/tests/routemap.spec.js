@@ -235,6 +235,43 @@ for (const t of TOWNS_UNDER_PINS) {
   });
 }
 
+// The Today view may give the small map a band or a tall column: it frames
+// the route for that shape, so the title, the player and every pin show whole.
+test('the small map shows its whole route in a band and in a tall column', async ({ page, companion }) => {
+  const player = elwynn(42, 65);
+  const sync = mapSync({
+    world: player, zone: 'Elwynn Forest', subzone: 'Goldshire', faction: 'Alliance',
+    steps: [elwynn(44, 58), elwynn(52, 52), elwynn(60, 60), elwynn(66, 70), elwynn(80, 66)].map((p, i) => step(i + 1, p)),
+  });
+  await saveAndOpen(page, companion, sync, 'today');
+  const shapes = [
+    { what: 'a band', columns: 'minmax(0, 1fr)', height: '190px' },
+    { what: 'a tall column', columns: 'minmax(0, 1fr) 240px', height: '560px' },
+  ];
+  const reshape = (s) => page.evaluate(({ columns, height }) => {
+    document.getElementById('today-hero').style.gridTemplateColumns = columns;
+    document.getElementById('today-map').style.height = height;
+  }, s);
+  for (const shape of shapes) {
+    await reshape(shape);
+    const card = page.locator('#today-map .rm-mini');
+    // Redrawn for the box: the drawing's own shape follows the card's.
+    await expect.poll(() => page.evaluate(() => {
+      const map = document.querySelector('#today-map .rm-mini svg'), box = map.getBoundingClientRect();
+      const [, , w, hgt] = map.getAttribute('viewBox').split(' ').map(Number);
+      return Math.abs(w / hgt - box.width / box.height) < 0.03;
+    }), shape.what).toBe(true);
+    const shown = await card.boundingBox();
+    const outside = await card.locator('svg').evaluate((map, edge) => [...map.querySelectorAll('.rm-title, .rm-player-dot, .rm-pin')].filter((el) => {
+      const r = el.getBoundingClientRect();
+      return r.left < edge.x || r.top < edge.y || r.right > edge.x + edge.width || r.bottom > edge.y + edge.height;
+    }).map((el) => el.getAttribute('class')), shown);
+    expect(outside, shape.what).toEqual([]);
+    await expect(card.locator('.rm-stop')).toHaveCount(5);
+  }
+  await reshape({ columns: '', height: '' });
+});
+
 // A new character's small map names the starting town beside it: these
 // towns have an inn and no flight master.
 test('the starting towns are towns of their side on the small map', async ({ page, companion }) => {

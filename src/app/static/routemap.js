@@ -530,8 +530,26 @@
     frameWatch.observe(frameEl);
   }
 
+  // The small map is framed for its box's own shape (360 x 320 until the
+  // box is laid out), one unit about one pixel, so a band or a tall column
+  // crops nothing; it is redrawn when the box changes size.
+  let miniBox = { w: SMALL.w, h: SMALL.h };
+  let miniWatch = null;
+  function watchMiniBox(mini) {
+    if (miniWatch || typeof ResizeObserver === 'undefined') return;
+    miniWatch = new ResizeObserver(() => {
+      const r = (mini.firstElementChild || mini).getBoundingClientRect();
+      if (r.width < 1 || r.height < 1) return;  // hidden
+      const w = Math.round(Math.min(900, Math.max(200, r.width))), hgt = Math.round(Math.min(700, Math.max(160, r.height)));
+      if (Math.abs(w - miniBox.w) < 3 && Math.abs(hgt - miniBox.h) < 3) return;
+      miniBox = { w, h: hgt };
+      renderRouteMap();
+    });
+    miniWatch.observe(mini);
+  }
+
   function miniMap(m) {
-    const map = drawMap(m, SMALL, 'route');
+    const map = drawMap(m, { ...SMALL, ...miniBox }, 'route');
     const open = () => showTab('route');
     return h('div', {
       class: 'card rm-mini', role: 'link', tabindex: '0', title: 'Open the route map',
@@ -555,7 +573,8 @@
     const sig = JSON.stringify(signature(ch));
     patch($('routemap'), [sig, storedView()], () => routeCard(ch));
     const mini = $('today-map');
-    patch(mini, sig, () => {
+    watchMiniBox(mini);
+    patch(mini, [sig, miniBox.w, miniBox.h], () => {
       const m = ch && ch.snapshot ? routeModel(ch) : null;
       const shows = !!m && drawable(m, SMALL);
       mini.hidden = !shows;
