@@ -78,8 +78,10 @@ def rows(folder, name):
                         try:
                             number = float(value)
                         except ValueError:
-                            raise DataError(f'{where}: {column} is {value!r}, not a number') from None
-                        if not math.isfinite(number) or (column in PERCENTS and not 0 <= number <= 100):
+                            number = math.nan
+                        if not math.isfinite(number):
+                            raise DataError(f'{where}: {column} is {value!r}, not a number')
+                        if column in PERCENTS and not 0 <= number <= 100:
                             raise DataError(f'{where}: {column} {value} lies outside the zone (0 to 100)')
                 if not row[zone_column].isdigit():
                     raise DataError(f'{where}: {zone_column} is {row[zone_column]!r}, not an area number')
@@ -229,7 +231,8 @@ def table_text(folder):
     in_zones(towns, ids, 'zone_area_id')
     for items in (masters, inns, creatures):
         in_zones(items, ids, 'area_id')
-    of = lambda items, column, z: [r for r in items if r[column] == z['area_id']]
+    def of(items, column, z):
+        return [r for r in items if r[column] == z['area_id']]
     entries = [zone_entry(z, of(towns, 'zone_area_id', z), of(masters, 'area_id', z), of(inns, 'area_id', z),
                           of(creatures, 'area_id', z)) for z in zones]
     entries.sort(key=lambda e: (e['c'], e['name']))
