@@ -178,6 +178,15 @@ test('a full route in Elwynn: pins, halo, notable reach, the note, the toggle an
   await expect(page.locator('section[data-view="route"]')).toBeVisible();
 });
 
+// Waits until the small map has been drawn for its box's shape.
+async function smallMapFitted(page, what) {
+  await expect.poll(() => page.evaluate(() => {
+    const map = document.querySelector('#today-map .rm-mini svg'), box = map.getBoundingClientRect();
+    const [, , w, hgt] = map.getAttribute('viewBox').split(' ').map(Number);
+    return Math.abs(w / hgt - box.width / box.height) < 0.03;
+  }), what).toBe(true);
+}
+
 // Where the route and its pins lie over a town's mark, the town's name is
 // put beside them and stays whole inside the map, on the full map and on the
 // Today view's small map.
@@ -230,6 +239,7 @@ for (const t of TOWNS_UNDER_PINS) {
       if (t.shot && c === cases[0]) await screenshots(page, testInfo, t.shot);
       await page.locator('.nav [data-tab="today"]').click();
       await expect(page.locator('#today-map svg .rm-stop')).not.toHaveCount(0);
+      await smallMapFitted(page, c.what);
       await test.step(`${c.what}: small map`, () => expectTownReadable(page.locator('#today-map svg'), page.locator('#today-map .rm-mini'), t.town));
     }
   });
@@ -256,11 +266,7 @@ test('the small map shows its whole route in a band and in a tall column', async
     await reshape(shape);
     const card = page.locator('#today-map .rm-mini');
     // Redrawn for the box: the drawing's own shape follows the card's.
-    await expect.poll(() => page.evaluate(() => {
-      const map = document.querySelector('#today-map .rm-mini svg'), box = map.getBoundingClientRect();
-      const [, , w, hgt] = map.getAttribute('viewBox').split(' ').map(Number);
-      return Math.abs(w / hgt - box.width / box.height) < 0.03;
-    }), shape.what).toBe(true);
+    await smallMapFitted(page, shape.what);
     const shown = await card.boundingBox();
     const outside = await card.locator('svg').evaluate((map, edge) => [...map.querySelectorAll('.rm-title, .rm-player-dot, .rm-pin')].filter((el) => {
       const r = el.getBoundingClientRect();
