@@ -1,6 +1,8 @@
 // The route map: which zone a point is drawn in, the numbered stops and
 // their shared pins, notable starts in reach, the framing choices, the
-// nothing-to-draw texts, the Today view's small map and the zone table.
+// nothing-to-draw texts, the Today view's small map, town names beside the
+// pins, creature areas with their levels, and the zone table and its
+// generator.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -26,9 +28,20 @@ const elwynn = (x, y) => at(ELWYNN, x, y, 0);
 const barrens = (x, y) => at(BARRENS, x, y, 1);
 const yardsNorth = (p, yards) => ({ c: p.c, x: p.x + yards, y: p.y });
 
+// The zone table as the page loads it.
+const ZONES = new Function(`${fs.readFileSync(path.join(__dirname, '../../src/app/static/zonemaps.js'), 'utf8')}; return ZONE_MAPS;`)();
+
+// The world point of a place's mark in the zone table.
+function markOf(zoneName, placeName) {
+  const z = ZONES.find((e) => e.name === zoneName);
+  const p = z.places.find((e) => e[0] === placeName);
+  const [top, bottom, left, right] = z.rect;
+  return { c: z.c, x: top - (p[2] / 1000) * (top - bottom), y: left - (p[1] / 1000) * (left - right) };
+}
+
 // A save of a character standing at `world` in `zone` with the given plan steps and notable starts.
-function mapSync({ world, zone = '', subzone = '', steps = [], notable = [], faction = 'Horde' }) {
-  const sync = richSync({ savedAt: Math.floor(Date.now() / 1000) - 20 });
+function mapSync({ world, zone = '', subzone = '', steps = [], notable = [], faction = 'Horde', level = 24 }) {
+  const sync = richSync({ savedAt: Math.floor(Date.now() / 1000) - 20, level });
   sync.character.faction = faction;
   if (faction === 'Alliance') Object.assign(sync.character, { race: 'Human', class: 'Paladin', spec: 'Retribution' });
   sync.location = { zone, subzone };
@@ -163,6 +176,184 @@ test('a full route in Elwynn: pins, halo, notable reach, the note, the toggle an
   await screenshots(page, testInfo, 'route-today');
   await mini.locator('.rm-mini').click();
   await expect(page.locator('section[data-view="route"]')).toBeVisible();
+});
+
+// Waits until the small map has been drawn for its box's shape.
+async function smallMapFitted(page, what) {
+  await expect.poll(() => page.evaluate(() => {
+    const map = document.querySelector('#today-map .rm-mini svg'), box = map.getBoundingClientRect();
+    const [, , w, hgt] = map.getAttribute('viewBox').split(' ').map(Number);
+    return Math.abs(w / hgt - box.width / box.height) < 0.03;
+  }), what).toBe(true);
+}
+
+// Where the route and its pins lie over a town's mark, the town's name is
+// put beside them and stays whole inside the map, on the full map and on the
+// Today view's small map.
+async function expectTownReadable(map, frame, town) {
+  const label = map.locator('.rm-label.kind-town').filter({ hasText: new RegExp(`^${town}$`) });
+  await expect(label).toHaveCount(1);
+  const box = await label.boundingBox();
+  const shown = await frame.boundingBox();
+  expect(box.x >= shown.x && box.y >= shown.y && box.x + box.width <= shown.x + shown.width && box.y + box.height <= shown.y + shown.height,
+    `${town}: label ${JSON.stringify(box)} inside the map ${JSON.stringify(shown)}`).toBe(true);
+  const covered = await label.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    return [...el.ownerSVGElement.querySelectorAll('.rm-pin, .rm-halo, .rm-player-dot')].filter((pin) => {
+      const q = pin.getBoundingClientRect();
+      return q.left < r.right && q.right > r.left && q.top < r.bottom && q.bottom > r.top;
+    }).map((pin) => pin.getAttribute('class'));
+  });
+  expect(covered, `${town}: pins over its name`).toEqual([]);
+}
+
+const TOWNS_UNDER_PINS = [
+  { zone: 'The Barrens', town: 'The Crossroads', faction: 'Horde', shot: 'route-crossroads' },
+  { zone: 'Westfall', town: 'Sentinel Hill', faction: 'Alliance' },
+  { zone: 'Duskwood', town: 'Darkshire', faction: 'Alliance' },
+  { zone: 'Tanaris', town: 'Gadgetzan', faction: 'Horde' },
+];
+for (const t of TOWNS_UNDER_PINS) {
+  test(`the name of ${t.town} stays readable with the player and a stop in town`, async ({ page, companion }, testInfo) => {
+    const inTown = markOf(t.zone, t.town);
+    const away = yardsNorth(inTown, -320);
+    const cases = [
+      { what: 'the player and stop 1 in town', world: inTown, subzone: t.town, steps: [step(1, inTown, 'turnin'), step(2, away)] },
+      { what: 'the player away, stop 1 in town', world: away, subzone: 'On the road', steps: [step(1, inTown, 'turnin'), step(2, yardsNorth(away, -200))] },
+    ];
+    let sync = null;
+    for (const c of cases) {
+      const next = mapSync({ world: c.world, zone: t.zone, subzone: c.subzone, faction: t.faction, steps: c.steps });
+      if (!sync) await saveAndOpen(page, companion, next);
+      else {
+        next.savedAt = sync.savedAt + 5;
+        await companion.sync({ key: next.character.key, savedAt: next.savedAt }, next);
+        await page.locator('.nav [data-tab="route"]').click();
+      }
+      sync = next;
+      const full = page.locator('#routemap svg.routemap-svg');
+      await expect(full.locator('.rm-player title')).toHaveText(`You · ${c.subzone}`);
+      await expect(full).toHaveAttribute('data-zone', t.zone);
+      await expect(full.locator('.rm-stop.is-first')).toHaveAttribute('data-stops', '1');
+      await test.step(`${c.what}: full map`, () => expectTownReadable(full, page.locator('#routemap .rm-frame'), t.town));
+      if (t.shot && c === cases[0]) await screenshots(page, testInfo, t.shot);
+      await page.locator('.nav [data-tab="today"]').click();
+      await expect(page.locator('#today-map svg .rm-stop')).not.toHaveCount(0);
+      await smallMapFitted(page, c.what);
+      await test.step(`${c.what}: small map`, () => expectTownReadable(page.locator('#today-map svg'), page.locator('#today-map .rm-mini'), t.town));
+    }
+  });
+}
+
+// The Today view may give the small map a band or a tall column: it frames
+// the route for that shape, so the title, the player and every pin show whole.
+test('the small map shows its whole route in a band and in a tall column', async ({ page, companion }) => {
+  const player = elwynn(42, 65);
+  const sync = mapSync({
+    world: player, zone: 'Elwynn Forest', subzone: 'Goldshire', faction: 'Alliance',
+    steps: [elwynn(44, 58), elwynn(52, 52), elwynn(60, 60), elwynn(66, 70), elwynn(80, 66)].map((p, i) => step(i + 1, p)),
+  });
+  await saveAndOpen(page, companion, sync, 'today');
+  const shapes = [
+    { what: 'a band', columns: 'minmax(0, 1fr)', height: '190px' },
+    { what: 'a tall column', columns: 'minmax(0, 1fr) 240px', height: '560px' },
+  ];
+  const reshape = (s) => page.evaluate(({ columns, height }) => {
+    document.getElementById('today-hero').style.gridTemplateColumns = columns;
+    document.getElementById('today-map').style.height = height;
+  }, s);
+  for (const shape of shapes) {
+    await reshape(shape);
+    const card = page.locator('#today-map .rm-mini');
+    // Redrawn for the box: the drawing's own shape follows the card's.
+    await smallMapFitted(page, shape.what);
+    const shown = await card.boundingBox();
+    const outside = await card.locator('svg').evaluate((map, edge) => [...map.querySelectorAll('.rm-title, .rm-player-dot, .rm-pin')].filter((el) => {
+      const r = el.getBoundingClientRect();
+      return r.left < edge.x || r.top < edge.y || r.right > edge.x + edge.width || r.bottom > edge.y + edge.height;
+    }).map((el) => el.getAttribute('class')), shown);
+    expect(outside, shape.what).toEqual([]);
+    await expect(card.locator('.rm-stop')).toHaveCount(5);
+  }
+  await reshape({ columns: '', height: '' });
+});
+
+// A new character's small map names the starting town beside it: these
+// towns have an inn and no flight master.
+test('the starting towns are towns of their side on the small map', async ({ page, companion }) => {
+  const towns = [
+    ['Elwynn Forest', 'Goldshire', 'Alliance'], ['Durotar', 'Razor Hill', 'Horde'], ['Tirisfal Glades', 'Brill', 'Horde'],
+    ['Mulgore', 'Bloodhoof Village', 'Horde'], ['Redridge Mountains', 'Lakeshire', 'Alliance'],
+  ];
+  let savedAt = 0;
+  for (const [zone, town, faction] of towns) {
+    const mark = markOf(zone, town);
+    const sync = mapSync({ world: yardsNorth(mark, 120), zone, faction, level: 5, steps: [step(1, yardsNorth(mark, -150))] });
+    if (!savedAt) await saveAndOpen(page, companion, sync, 'today');
+    else {
+      sync.savedAt = savedAt + 5;
+      await companion.sync({ key: sync.character.key, savedAt: sync.savedAt }, sync);
+    }
+    savedAt = sync.savedAt;
+    const mini = page.locator('#today-map svg');
+    await expect(mini).toHaveAttribute('data-zone', zone);
+    await expect(mini.locator('.rm-label.kind-town', { hasText: town }), town).toHaveClass(/side-friendly/);
+    await expect(mini.locator('.rm-place.kind-town.side-friendly title', { hasText: town })).toHaveCount(1);
+  }
+});
+
+// Creature areas: a disc in the colour of their levels against the
+// character's, with the creature's name and levels, on the full map only;
+// the legend names them only where they are drawn.
+test('creature areas around a new character in Elwynn, coloured by their levels', async ({ page, companion }, testInfo) => {
+  const northshire = elwynn(48, 41);
+  const sync = mapSync({
+    world: northshire, zone: 'Elwynn Forest', subzone: 'Northshire Valley', faction: 'Alliance', level: 3,
+    steps: [step(1, elwynn(49, 36)), step(2, elwynn(47, 43), 'turnin'), step(3, markOf('Elwynn Forest', 'Goldshire'))],
+  });
+  await saveAndOpen(page, companion, sync);
+  const card = page.locator('#routemap .routemap-card');
+  // The whole zone is framed: every area of Elwynn is drawn.
+  await expect(card.locator('.rm-area')).toHaveCount(ZONES.find((z) => z.name === 'Elwynn Forest').places.filter((p) => p[3] === 'mob').length);
+  const colours = () => card.locator('.rm-area').evaluateAll((els) => {
+    const wanted = ['Kobold Vermin 1–3', 'Defias Thug 2–9', 'Prowler 8–10'];
+    return wanted.map((name) => els.find((e) => e.textContent === name).getAttribute('class'));
+  });
+  expect(await colours()).toEqual(['rm-area lvl-gold', 'rm-area lvl-orange', 'rm-area lvl-red']);
+  // Labels carry the name, levels and colour of their area where there is room.
+  await expect(card.locator('.rm-label.kind-mob')).not.toHaveCount(0);
+  const unmatched = await card.locator('svg').evaluate((map) => [...map.querySelectorAll('.rm-label.kind-mob')].filter((label) => {
+    const level = [...label.classList].find((c) => c.startsWith('lvl-'));
+    return ![...map.querySelectorAll('.rm-area')].some((area) => area.textContent === label.textContent && area.classList.contains(level));
+  }).map((label) => label.textContent));
+  expect(unmatched).toEqual([]);
+  await expect(card.locator('.rm-legend li')).toHaveText(['You', 'Next stops', 'Worth doing', 'Town', 'Flight master', 'Creatures (levels)']);
+  await expect(card.locator('.rm-credit')).toContainText('creatures');
+  await screenshots(page, testInfo, 'route-elwynn-new');
+
+  // The small map shows towns alone.
+  await page.locator('.nav [data-tab="today"]').click();
+  const mini = page.locator('#today-map svg');
+  await expect(mini.locator('.rm-label.kind-town', { hasText: 'Goldshire' })).toHaveCount(1);
+  await expect(mini.locator('.rm-area, .kind-mob, .kind-place')).toHaveCount(0);
+  await page.locator('.nav [data-tab="route"]').click();
+
+  // At level 12 the same areas are far below or below the character.
+  const older = mapSync({ world: northshire, zone: 'Elwynn Forest', faction: 'Alliance', level: 12, steps: sync.plan.steps });
+  older.savedAt = sync.savedAt + 5;
+  await companion.sync({ key: older.character.key, savedAt: older.savedAt }, older);
+  await expect.poll(colours).toEqual(['rm-area lvl-grey', 'rm-area lvl-green', 'rm-area lvl-green']);
+
+  // Moonglade has no creature areas: its legend does not promise them.
+  const moonglade = ZONES.find((z) => z.name === 'Moonglade');
+  const [top, bottom, left, right] = moonglade.rect;
+  const middle = { c: 1, x: (top + bottom) / 2, y: (left + right) / 2 };
+  const quiet = mapSync({ world: middle, zone: 'Moonglade', faction: 'Alliance', steps: [step(1, yardsNorth(middle, 100))] });
+  quiet.savedAt = older.savedAt + 5;
+  await companion.sync({ key: quiet.character.key, savedAt: quiet.savedAt }, quiet);
+  await expect(card.locator('svg')).toHaveAttribute('data-zone', 'Moonglade');
+  await expect(card.locator('.rm-area')).toHaveCount(0);
+  await expect(card.locator('.rm-legend li')).toHaveText(['You', 'Next stops', 'Worth doing', 'Town', 'Flight master']);
 });
 
 test('a stop turned in according to the chat log drops off and the next stop gets the halo', async ({ page, companion }) => {
@@ -302,9 +493,66 @@ test('the zone table: 46 zones, rectangles as the data gives them, flight master
       expect(inBox(p[1], p[2]), `${z.name}: ${p[0]}`).toBe(true);
       expect(['city', 'town', 'camp', 'mob', 'place']).toContain(p[3]);
       expect(['A', 'H', 'N', '']).toContain(p[4]);
+      // Creature areas have their levels and a radius; nothing else invents levels.
+      if (p[3] === 'mob') {
+        expect(p[5][0] >= 1 && p[5][0] <= p[5][1] && p[5][1] <= 63 && p[6] > 0, `${z.name}: ${p[0]} ${p[5]}`).toBe(true);
+      } else {
+        expect(p[5], `${z.name}: ${p[0]}`).toBeNull();
+      }
     }
   }
-  expect(table.find((z) => z.name === 'The Barrens').places.find((p) => p[0] === 'The Crossroads').slice(3, 5)).toEqual(['town', 'H']);
+  const creatureRows = fs.readFileSync(path.join(__dirname, '../../tools/zonemaps/data/creatures.csv'), 'utf8').trim().split('\n').length - 1;
+  expect(table.flatMap((z) => z.places).filter((p) => p[3] === 'mob')).toHaveLength(creatureRows);
+  // A subzone with a flight master or an inn is a town of their side; a
+  // neutral inn (Gadgetzan's goblins) makes it a town of both.
+  const kindOf = (zone, name) => table.find((z) => z.name === zone).places.find((p) => p[0] === name).slice(3, 5);
+  const towns = [
+    ['The Barrens', 'The Crossroads', 'H'], ['Elwynn Forest', 'Goldshire', 'A'], ['Durotar', 'Razor Hill', 'H'],
+    ['Tirisfal Glades', 'Brill', 'H'], ['Mulgore', 'Bloodhoof Village', 'H'], ['Redridge Mountains', 'Lakeshire', 'A'],
+    ['Teldrassil', 'Dolanaar', 'A'], ['Tanaris', 'Gadgetzan', 'N'], ['Westfall', 'Sentinel Hill', 'A'],
+  ];
+  for (const [zone, name, side] of towns) expect(kindOf(zone, name), name).toEqual(['town', side]);
+  // An inn standing in a land feature's subzone does not rename that feature a town.
+  expect(kindOf('Ashenvale', 'Night Run')).toEqual(['place', '']);
+});
+
+// The generator refuses data it cannot place, names the file and line, and
+// leaves the output as it was.
+test('the zone table generator refuses a missing column or a row outside every zone, writing nothing', () => {
+  const root = path.join(__dirname, '../..');
+  const data = path.join(root, 'tools/zonemaps/data');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kv-zonemaps-bad-'));
+  const cases = [
+    { file: 'creatures.csv', edit: (t) => t.replace('max_level,', ''), error: /creatures\.csv has no column max_level/ },
+    { file: 'innkeepers.csv', edit: (t) => t.replace(/^name,zone,faction,continent,zone_x_pct,zone_y_pct/m, 'name,zone,faction,continent,x,zone_y_pct'), error: /innkeepers\.csv has no column zone_x_pct/ },
+    { file: 'creatures.csv', edit: (t) => `${t.trimEnd()}\nNowhere,9999,0,50.0,50.0,5.0,10,12,40,Ghost\n`, error: /creatures\.csv line 611: area 9999 is none of the zones/ },
+    { file: 'towns.csv', edit: (t) => t.replace(',Alterac Mountains,36,0,82.09,', ',Alterac Mountains,36,0,182.09,'), error: /towns\.csv line 2: zone_x_pct 182\.09 lies outside the zone/ },
+    { file: 'flightmasters.csv', edit: (t) => t.replace(',0,45.7,46.1,', ',0,45.7,north,'), error: /flightmasters\.csv line 2: zone_y_pct is 'north', not a number/ },
+  ];
+  for (const c of cases) {
+    const folder = path.join(dir, 'data');
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.cpSync(data, folder, { recursive: true });
+    const text = fs.readFileSync(path.join(folder, c.file), 'utf8');
+    const bad = c.edit(text);
+    expect(bad, c.file).not.toBe(text);
+    fs.writeFileSync(path.join(folder, c.file), bad);
+    const out = path.join(dir, 'zonemaps.js');
+    fs.writeFileSync(out, 'the previous table');
+    let failure = null;
+    try {
+      execFileSync('python3', [path.join(root, 'tools/zonemaps/make_zonemaps.py'), folder, out], { stdio: 'pipe' });
+    } catch (err) {
+      failure = err;
+    }
+    expect(failure, c.file).not.toBeNull();
+    expect(failure.status).toBe(1);
+    expect(String(failure.stderr)).toMatch(c.error);
+    expect(String(failure.stderr)).toMatch(/nothing written/);
+    expect(fs.readFileSync(out, 'utf8')).toBe('the previous table');
+    expect(fs.readdirSync(dir).sort()).toEqual(['data', 'zonemaps.js']);
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
 });
 
 test('the committed zone table is what the generator makes from the data folder', () => {

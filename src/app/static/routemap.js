@@ -154,6 +154,8 @@
   function tip(text) { return svg('title', { text }); }
   const f1 = (v) => Math.round(v * 10) / 10;
 
+  const overlap = (a, b) => a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
+
   // Label boxes kept apart: the frame with a 2-pixel margin, earlier labels
   // and blocked areas.
   class Labels {
@@ -161,19 +163,24 @@
     block(x0, y0, x1, y1) { this.taken.push({ x0, y0, x1, y1 }); }
     free(r) {
       if (r.x0 < 2 || r.y0 < 2 || r.x1 > this.size.w - 2 || r.y1 > this.size.h - 2) return false;
-      return !this.taken.some((t) => r.x0 < t.x1 && r.x1 > t.x0 && r.y0 < t.y1 && r.y1 > t.y0);
+      return !this.taken.some((t) => overlap(r, t));
     }
-    // Tries right of the mark, left, above and below; takes the first free spot.
-    place(x, y, w, hgt, gap) {
-      const spots = [
-        [x + gap, y - hgt / 2], [x - gap - w, y - hgt / 2],
-        [x - w / 2, y - gap - hgt], [x - w / 2, y + gap],
-      ];
-      for (const [sx, sy] of spots) {
-        const r = { x0: sx, y0: sy, x1: sx + w, y1: sy + hgt };
-        if (this.free(r)) { this.taken.push(r); return r; }
-      }
-      return null;
+    // Tries right of the mark, left, above and below; takes the first free
+    // spot. `under` are the route's boxes, drawn over the labels: a spot
+    // steps out past any of them covering the mark (a pin standing in a
+    // town), spots clear of them are preferred, and failing that the route
+    // draws over the label.
+    place(x, y, w, hgt, gap, under = []) {
+      const over = under.filter((b) => x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1);
+      const right = Math.max(x + gap, ...over.map((b) => b.x1 + 2));
+      const left = Math.min(x - gap, ...over.map((b) => b.x0 - 2));
+      const above = Math.min(y - gap, ...over.map((b) => b.y0 - 2));
+      const below = Math.max(y + gap, ...over.map((b) => b.y1 + 2));
+      const spots = [[right, y - hgt / 2], [left - w, y - hgt / 2], [x - w / 2, above - hgt], [x - w / 2, below]]
+        .map(([sx, sy]) => ({ x0: sx, y0: sy, x1: sx + w, y1: sy + hgt }));
+      const r = spots.find((b) => this.free(b) && !under.some((t) => overlap(b, t))) || spots.find((b) => this.free(b));
+      if (r) this.taken.push(r);
+      return r || null;
     }
   }
 
@@ -192,7 +199,25 @@
 
   function rangeText(r) { return r[0] === r[1] ? String(r[0]) : `${r[0]}–${r[1]}`; }
 
-  // Draws one map; returns the <svg> and the route's length in yards.
+  // Stops within a pin's reach of an earlier group's pin share it; each
+  // group with its label, the pin's width and the room its halo takes.
+  function pinGroups(m, size, routePx) {
+    const groups = [];
+    m.stops.forEach((s, i) => {
+      const at = routePx[i + (m.player ? 1 : 0)];
+      const g = groups.find((gr) => Math.hypot(gr.at[0] - at[0], gr.at[1] - at[1]) <= size.pinJoin);
+      if (g) g.stops.push(s); else groups.push({ at, stops: [s] });
+    });
+    groups.forEach((g, i) => {
+      g.label = g.stops.map((s) => s.n).join('·');
+      g.w = Math.max(size.pin * 2, textWidth(g.label, size.full ? 13.5 : 12) + 8);
+      g.pad = i === 0 ? 9 : 3;
+    });
+    return groups;
+  }
+
+  // Draws one map; returns the <svg>, the route's length in yards and how
+  // many creature areas it drew.
   function drawMap(m, size, view) {
     const box = frame(m, size, view);
     const px = (p) => { const s = toScreen(p); return [(s.x - box.x0) * box.scale, (s.y - box.y0) * box.scale]; };
@@ -247,31 +272,65 @@
       root.append(g);
     }
 
-    // Corners kept free for the zone title, the compass and the scale bar.
+    // Corners kept free for the zone title, the compass and the scale bar
+    // (as long as its round distance and its text).
+    const scaleYards = roundDistance(box.w / 6);
+    const scaleLen = scaleYards * box.scale;
     const title = m.focus ? m.focus.name.toUpperCase() : m.zoneName.toUpperCase();
     const nextTitle = size.full && m.next ? `NEXT STOP IN ${m.next.name.toUpperCase()}` : '';
     if (size.full) {
       labels.block(0, 0, Math.max(textWidth(title, 18), textWidth(nextTitle, 13)) * 1.12 + 24, nextTitle ? 62 : 42);
       labels.block(size.w - 70, 0, size.w, 70);
-      labels.block(0, size.h - 44, 210, size.h);
+      labels.block(0, size.h - 44, Math.max(210, 18 + scaleLen + 8 + textWidth(scaleText(scaleYards), 12.5) + 8), size.h);
     } else if (title) {
       const w = textWidth(title, 13) * 1.15;
       labels.block(size.w / 2 - w / 2 - 4, 0, size.w / 2 + w / 2 + 4, 30);
     }
 
-    // The pins of the player and the stops are kept clear of every label, so
-    // no pin hides a town's name.
+    // The route: the player's and the stops' pins (nearby stops share one)
+    // and points every 10 pixels along its lines. Towns are labelled first,
+    // stepping out from under a pin on their mark; the rest after, clear of it.
     const route = (m.player ? [m.player] : []).concat(m.stops.map((s) => s.at));
     const routePx = route.map(px);
-    for (const [x, y] of routePx) labels.block(x - size.pin - 3, y - size.pin - 3, x + size.pin + 3, y + size.pin + 3);
+    const groups = pinGroups(m, size, routePx);
+    const routeBoxes = groups.map((g) => ({ x0: g.at[0] - g.w / 2 - g.pad, y0: g.at[1] - size.pin - g.pad, x1: g.at[0] + g.w / 2 + g.pad, y1: g.at[1] + size.pin + g.pad }));
+    if (m.player) {
+      const [x, y] = routePx[0];
+      routeBoxes.push({ x0: x - size.pin - 3, y0: y - size.pin - 3, x1: x + size.pin + 3, y1: y + size.pin + 3 });
+    }
+    for (let i = 1; i < routePx.length; i++) {
+      const [ax, ay] = routePx[i - 1], [bx, by] = routePx[i];
+      const len = Math.hypot(bx - ax, by - ay) || 1;
+      for (let t = 0; t <= len; t += 10) {
+        const x = ax + ((bx - ax) * t) / len, y = ay + ((by - ay) * t) / len;
+        routeBoxes.push({ x0: x - 3, y0: y - 3, x1: x + 3, y1: y + 3 });
+      }
+    }
 
     // 4. Marks of the focus zone: flight masters, then places by kind and size.
     const marks = svg('g', { class: 'rm-marks' });
     const labelLayer = svg('g', { class: 'rm-labels' });
     const inFrame = ([x, y]) => x > -12 && y > -12 && x < size.w + 12 && y < size.h + 12;
     const later = [];  // camps, creature areas and places: labelled after the route is blocked
+    let creatureAreas = 0;
     if (m.focus) {
       const z = m.focus;
+      // Creature areas (full size): a faint disc in the colour of their levels
+      // under every mark; their marks and labels come with the other places.
+      if (size.full) {
+        const pxPerUnit = ((zoneBox(z).x1 - zoneBox(z).x0) * box.scale) / 1000;
+        const areas = svg('g', { class: 'rm-areas' });
+        for (const p of z.places) {
+          if (p[3] !== 'mob') continue;
+          const [x, y] = zonePx(z, p[1], p[2]);
+          const r = p[6] * pxPerUnit;
+          if (x + r < 0 || y + r < 0 || x - r > size.w || y - r > size.h) continue;
+          areas.append(svg('circle', { class: `rm-area ${levelClass(p[5], m.level)}`.trim(), cx: f1(x), cy: f1(y), r: f1(Math.max(r, 6)) },
+            tip(`${gameText(p[0])} ${rangeText(p[5])}`)));
+          creatureAreas++;
+        }
+        root.append(areas);
+      }
       for (const [u, v, faction] of z.fp) {
         const [x, y] = zonePx(z, u, v);
         if (!inFrame([x, y])) continue;
@@ -279,9 +338,10 @@
           tip(`Flight master (${FACTION_NAMES[faction] || faction})`),
           svg('circle', { r: 7 }), svg('path', { d: 'M-3.2 1.6 0-1.8 3.2 1.6' })));
       }
+      // Creature areas far below the character keep their disc alone.
       const places = z.places.filter((p) => size.full || p[3] === 'town' || p[3] === 'city')
         .map((p) => ({ name: p[0], at: zonePx(z, p[1], p[2]), kind: p[3], faction: p[4], range: p[5] || p[7], size: p[6] }))
-        .filter((p) => inFrame(p.at))
+        .filter((p) => inFrame(p.at) && !(p.kind === 'mob' && levelClass(p.range, m.level) === 'lvl-grey'))
         .sort((a, b) => (KIND_RANK[a.kind] ?? 9) - (KIND_RANK[b.kind] ?? 9) || b.size - a.size);
       for (const p of places) {
         const [x, y] = p.at;
@@ -298,13 +358,13 @@
         const mark = svg('g', { class: cls, transform: `translate(${f1(x)} ${f1(y)})` }, tip(text), shape);
         marks.append(mark);
         const entry = { x, y, r, text, cls, settled, mark };
-        if (settled) placeLabel(entry); else later.push(entry);
+        if (settled) placeLabel(entry, routeBoxes); else later.push(entry);
       }
     }
-    function placeLabel(e) {
-      const fontPx = e.settled ? (size.full ? 14.5 : 12.5) : 13;
+    function placeLabel(e, under) {
+      const fontPx = e.settled ? (size.full ? 14.5 : 12.5) : e.cls.includes('kind-mob') ? 12 : 13;
       const w = textWidth(e.text, fontPx), hgt = fontPx + 3;
-      const r = labels.place(e.x, e.y, w, hgt, e.r + 4);
+      const r = labels.place(e.x, e.y, w, hgt, e.r + 4, under);
       if (!r) {
         if (!e.settled) e.mark.remove();
         return;
@@ -313,20 +373,13 @@
     }
     root.append(marks);
 
-    // The route's lines and notable starts, blocked before the other places
-    // are labelled.
+    // The route and the notable starts, blocked before the other places are
+    // labelled.
+    for (const b of routeBoxes) labels.block(b.x0, b.y0, b.x1, b.y1);
     for (const n of m.notables) {
       const [x, y] = px(n.at);
       const w = size.full ? textWidth(gameText(n.title), 13) / 2 : 11;
       labels.block(x - Math.max(w, 11), y - 11, x + Math.max(w, 11), y + (size.full ? 32 : 11));
-    }
-    for (let i = 1; i < routePx.length; i++) {
-      const [ax, ay] = routePx[i - 1], [bx, by] = routePx[i];
-      const len = Math.hypot(bx - ax, by - ay) || 1;
-      for (let t = 0; t <= len; t += 10) {
-        const x = ax + ((bx - ax) * t) / len, y = ay + ((by - ay) * t) / len;
-        labels.block(x - 3, y - 3, x + 3, y + 3);
-      }
     }
     for (const e of later) placeLabel(e);
 
@@ -384,16 +437,8 @@
     }
 
     // 10. Stops: nearby stops share a pin; stop 1's pin is on top and haloed.
-    const groups = [];
-    m.stops.forEach((s, i) => {
-      const at = routePx[i + (m.player ? 1 : 0)];
-      const g = groups.find((gr) => Math.hypot(gr.at[0] - at[0], gr.at[1] - at[1]) <= size.pinJoin);
-      if (g) g.stops.push(s); else groups.push({ at, stops: [s] });
-    });
     for (let i = groups.length - 1; i >= 0; i--) {
-      const g = groups[i];
-      const label = g.stops.map((s) => s.n).join('·');
-      const w = Math.max(size.pin * 2, textWidth(label, size.full ? 13.5 : 12) + 8);
+      const g = groups[i], { label, w } = g;
       const pin = svg('g', { class: `rm-stop${i === 0 ? ' is-first' : ''}`, transform: `translate(${f1(g.at[0])} ${f1(g.at[1])})`, 'data-stops': label },
         tip(g.stops.map((s) => `${s.n}. ${kindLabel(s.kind)}: ${s.text}`).join('\n')));
       if (i === 0) pin.append(svg('rect', { class: 'rm-halo', x: -w / 2 - 6, y: -size.pin - 6, width: w + 12, height: 2 * size.pin + 12, rx: size.pin + 6 }));
@@ -415,13 +460,11 @@
     if (size.full) {
       root.append(svg('g', { class: 'rm-compass', transform: `translate(${size.w - 36} 36)` },
         svg('circle', { r: 20 }), svg('path', { d: 'M0-15 5-2H-5Z' }), svg('text', { y: 14, 'text-anchor': 'middle', text: 'N' })));
-      const yards = roundDistance(box.w / 6);
-      const len = yards * box.scale;
       root.append(svg('g', { class: 'rm-scale', transform: `translate(18 ${size.h - 18})` },
-        svg('path', { d: `M0-6V0H${f1(len)}V-6` }),
-        svg('text', { x: f1(len + 8), y: 1, text: scaleText(yards) })));
+        svg('path', { d: `M0-6V0H${f1(scaleLen)}V-6` }),
+        svg('text', { x: f1(scaleLen + 8), y: 1, text: scaleText(scaleYards) })));
     }
-    return { el: root, length };
+    return { el: root, length, creatureAreas };
   }
 
   // ---- the cards ----
@@ -438,11 +481,13 @@
     return parts.length ? h('p', { class: 'rm-note muted small', text: parts.join(' · ') }) : null;
   }
 
-  function legend(m) {
-    const item = (cls, text) => h('li', {}, h('span', { class: `rm-key ${cls}` }), text);
+  function legend(m, map) {
+    const item = (cls, text, title) => h('li', { title }, h('span', { class: `rm-key ${cls}` }), text);
     return h('ul', { class: 'rm-legend' },
       item('key-you', 'You'), item('key-stop', 'Next stops'), item('key-notable', 'Worth doing'),
-      m.focus ? [item('key-town', 'Town'), item('key-fp', 'Flight master'), item('key-mob', 'Creatures (levels)')] : null);
+      m.focus ? [item('key-town', 'Town'), item('key-fp', 'Flight master')] : null,
+      map.creatureAreas ? item('key-mob', 'Creatures (levels)',
+        'Coloured by their levels against yours: grey far below, green below, gold about yours, orange above, red far above') : null);
   }
 
   function routeCard(ch) {
@@ -467,8 +512,8 @@
     centreWhenShown(frameEl);
     return h('div', { class: 'card routemap-card' }, head,
       frameEl,
-      legend(m), noteLine(m, map.length),
-      h('p', { class: 'rm-credit faint small', text: "Wayloom's own map, drawn from where NPCs stand and the game's subzone areas (pfQuest data); zone shapes are approximate." }));
+      legend(m, map), noteLine(m, map.length),
+      h('p', { class: 'rm-credit faint small', text: "Wayloom's own map, drawn from where creatures and NPCs stand and the game's subzone areas (pfQuest data); zone shapes are approximate." }));
   }
 
   // On narrow screens the full map scrolls sideways; it is centred whenever
@@ -485,8 +530,26 @@
     frameWatch.observe(frameEl);
   }
 
+  // The small map is framed for its box's own shape (360 x 320 until the
+  // box is laid out), one unit about one pixel, so a band or a tall column
+  // crops nothing; it is redrawn when the box changes size.
+  let miniBox = { w: SMALL.w, h: SMALL.h };
+  let miniWatch = null;
+  function watchMiniBox(mini) {
+    if (miniWatch || typeof ResizeObserver === 'undefined') return;
+    miniWatch = new ResizeObserver(() => {
+      const r = (mini.firstElementChild || mini).getBoundingClientRect();
+      if (r.width < 1 || r.height < 1) return;  // hidden
+      const w = Math.round(Math.min(900, Math.max(200, r.width))), hgt = Math.round(Math.min(700, Math.max(160, r.height)));
+      if (Math.abs(w - miniBox.w) < 3 && Math.abs(hgt - miniBox.h) < 3) return;
+      miniBox = { w, h: hgt };
+      renderRouteMap();
+    });
+    miniWatch.observe(mini);
+  }
+
   function miniMap(m) {
-    const map = drawMap(m, SMALL, 'route');
+    const map = drawMap(m, { ...SMALL, ...miniBox }, 'route');
     const open = () => showTab('route');
     return h('div', {
       class: 'card rm-mini', role: 'link', tabindex: '0', title: 'Open the route map',
@@ -510,7 +573,8 @@
     const sig = JSON.stringify(signature(ch));
     patch($('routemap'), [sig, storedView()], () => routeCard(ch));
     const mini = $('today-map');
-    patch(mini, sig, () => {
+    watchMiniBox(mini);
+    patch(mini, [sig, miniBox.w, miniBox.h], () => {
       const m = ch && ch.snapshot ? routeModel(ch) : null;
       const shows = !!m && drawable(m, SMALL);
       mini.hidden = !shows;
