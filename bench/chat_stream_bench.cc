@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const kv::Error* user = reply.ok() ? nullptr : reply.error().FindUser();
-  std::printf("%s, %s MB in %zu-byte pieces: %s; %.2f s, %.1f MB handed on, peak resident %.1f MiB\n",
-              vendor.c_str(), size.c_str(), piece_bytes,
+  const std::string answer = size == "endless" ? "an endless answer" : size + " MB";
+  std::printf("%s, %s in %zu-byte pieces: %s; %.2f s, %.1f MB handed on, peak resident %.1f MiB\n",
+              vendor.c_str(), answer.c_str(), piece_bytes,
               reply.ok() ? "answered" : (user ? *user : reply.error()).Text().c_str(), seconds,
               handed_on / 1e6, usage.ru_maxrss / 1024.0);
   return 0;
