@@ -38,13 +38,20 @@ def latencies(port, cookie, count):
     return took, len(body)
 
 
-def wrk(port, cookie, connections):
+def wrk_figures(port, cookie, connections, seconds=10):
+    """GET /api/state under wrk: requests per second and the latency
+    percentiles wrk prints ("50%", "90%", "99%") as text."""
     out = subprocess.run(
-        ["wrk", "-t2", f"-c{connections}", "-d10s", "--latency", "-H", f"Cookie: {cookie}",
+        ["wrk", "-t2", f"-c{connections}", f"-d{seconds}s", "--latency", "-H", f"Cookie: {cookie}",
          f"http://127.0.0.1:{port}/api/state"], capture_output=True, text=True).stdout
-    rate = next(l.split()[1] for l in out.splitlines() if l.startswith("Requests/sec"))
+    rate = float(next(l.split()[1] for l in out.splitlines() if l.startswith("Requests/sec")))
     dist = {l.split()[0]: l.split()[1] for l in out.splitlines() if l.strip()[:3] in ("50%", "90%", "99%")}
-    return f"{float(rate):,.0f} requests/s, p50 {dist.get('50%')}, p90 {dist.get('90%')}, p99 {dist.get('99%')}"
+    return rate, dist
+
+
+def wrk(port, cookie, connections):
+    rate, dist = wrk_figures(port, cookie, connections)
+    return f"{rate:,.0f} requests/s, p50 {dist.get('50%')}, p90 {dist.get('90%')}, p99 {dist.get('99%')}"
 
 
 def open_stream(port, cookie):
@@ -63,6 +70,32 @@ def drain(streams):
             pass
 
 
+def start(binary, make_game, count, home):
+    """Starts BINARY on a game folder of COUNT characters in HOME; returns the
+    process, its port and the dashboard cookie once the state holds them."""
+    subprocess.run([make_game, f"{home}/wow", str(count)], check=True)
+    port = free_port()
+    os.makedirs(f"{home}/settings")
+    token = "ab" * 24
+    with open(f"{home}/settings/settings.json", "w") as f:
+        json.dump({"port": port, "token": token, "wowRoot": f"{home}/wow"}, f)
+    env = {"HOME": home, "XDG_DATA_HOME": f"{home}/data", "PATH": os.environ["PATH"]}
+    program = subprocess.Popen([binary, "-config", f"{home}/settings", "-no-browser"], env=env,
+                               stdout=subprocess.DEVNULL)
+    cookie = f"korvel_companion={token}"
+    for _ in range(200):
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=2)
+            conn.request("GET", "/api/state", headers={"Cookie": cookie})
+            state = json.loads(conn.getresponse().read())
+            if len(state.get("characters") or []) == count:
+                break
+        except OSError:
+            pass
+        time.sleep(0.1)
+    return program, port, cookie
+
+
 def main():
     binary, make_game = sys.argv[1], sys.argv[2]
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 50
@@ -70,26 +103,7 @@ def main():
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     try:
-        subprocess.run([make_game, f"{home}/wow", str(count)], check=True)
-        port = free_port()
-        os.makedirs(f"{home}/settings")
-        token = "ab" * 24
-        with open(f"{home}/settings/settings.json", "w") as f:
-            json.dump({"port": port, "token": token, "wowRoot": f"{home}/wow"}, f)
-        env = {"HOME": home, "XDG_DATA_HOME": f"{home}/data", "PATH": os.environ["PATH"]}
-        program = subprocess.Popen([binary, "-config", f"{home}/settings", "-no-browser"], env=env,
-                                   stdout=subprocess.DEVNULL)
-        cookie = f"korvel_companion={token}"
-        for _ in range(200):
-            try:
-                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=2)
-                conn.request("GET", "/api/state", headers={"Cookie": cookie})
-                state = json.loads(conn.getresponse().read())
-                if len(state.get("characters") or []) == count:
-                    break
-            except OSError:
-                pass
-            time.sleep(0.1)
+        program, port, cookie = start(binary, make_game, count, home)
         time.sleep(2)
         took, size = latencies(port, cookie, 200)
         print(f"state with {count} characters: {size:,} bytes; one request alone p50 {statistics.median(took):.2f} ms")

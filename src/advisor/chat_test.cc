@@ -14,6 +14,7 @@
 
 #include "advisor/advice.h"
 #include "advisor/claude.h"
+#include "advisor/claude_chat.h"
 #include "advisor/compat.h"
 #include "advisor/compat_chat.h"
 #include "advisor/state_text.h"
@@ -49,6 +50,8 @@ struct Side {
   virtual std::shared_ptr<Provider> provider(std::chrono::milliseconds timeout) = 0;
   virtual Scripted Stream(const std::vector<std::string>& texts, const std::string& stop = "") = 0;
   virtual size_t TextPiece(size_t i) = 0;
+  // A stream that sends `text` again and again, without end.
+  virtual Scripted Endless(const std::string& text) = 0;
   // The conversation messages of a request, without any system message.
   virtual std::vector<Json> Messages(const testing::Recorded& request) = 0;
   // The text of one message.
@@ -69,6 +72,7 @@ struct ClaudeSide : Side {
     return FakeAnthropic::Stream(texts, stop.empty() ? "end_turn" : stop);
   }
   size_t TextPiece(size_t i) override { return FakeAnthropic::TextPiece(i); }
+  Scripted Endless(const std::string& text) override { return FakeAnthropic::EndlessStream(text); }
   std::vector<Json> Messages(const testing::Recorded& request) override {
     return request.Json()["messages"].get<std::vector<Json>>();
   }
@@ -91,6 +95,7 @@ struct CompatSide : Side {
     return FakeOpenAI::Stream(texts, stop.empty() ? "stop" : stop);
   }
   size_t TextPiece(size_t i) override { return FakeOpenAI::TextPiece(i); }
+  Scripted Endless(const std::string& text) override { return FakeOpenAI::EndlessStream(text); }
   std::vector<Json> Messages(const testing::Recorded& request) override {
     std::vector<Json> messages;
     const Json body = request.Json();
@@ -271,6 +276,47 @@ TEST_P(ChatTest, FailedTurnsKeepTheHistoryAndSendTheStateAgain) {
     EXPECT_THAT(side_->Text(messages[0]), HasSubstr("First"));
     EXPECT_EQ(LastUserText(), "Current game snapshot:\n" + StateText(snapshot) + "\n\nThird");
   }
+}
+
+// A vendor that streams pieces for ever: the answer stops at the cap of a
+// whole reply, what was sent stays sent, the vendor's connection is closed,
+// and the conversation goes on as after any failed turn.
+TEST_P(ChatTest, AnAnswerWithoutEndStopsAtTheReplyCap) {
+  const contract::Snapshot snapshot = TestSnapshot();
+  ASSERT_TRUE(Turn(&snapshot, "First").ok());
+  const std::string piece(4096, 'x');
+  side_->fake().Enqueue(side_->Endless(piece));
+  size_t received = 0;
+  auto failed = chat_->Send(Context::Background(), &snapshot, "Second",
+                            [&](std::string_view text) { received += text.size(); });
+  ASSERT_FALSE(failed.ok());
+  ASSERT_NE(failed.error().FindUser(), nullptr) << failed.error().Text();
+  EXPECT_EQ(failed.error().FindUser()->Text(), kIncomplete);
+  EXPECT_THAT(failed.error().Detail(), HasSubstr("streamed answer passed 8 MiB"));
+  EXPECT_LE(received, kMaxReplyBody);
+  EXPECT_GE(received, kMaxReplyBody - piece.size());
+  EXPECT_TRUE(side_->fake().WaitForHangUps(1, 5s));
+
+  ASSERT_TRUE(Turn(&snapshot, "Third").ok());
+  const std::vector<Json> messages = LastMessages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(LastUserText(), "Current game snapshot:\n" + StateText(snapshot) + "\n\nThird");
+}
+
+// Thinking is kept for the history as text is, so it counts towards the
+// cap; a block start far past the blocks so far makes no room for them.
+TEST(MessageStreamTest, ThinkingWithoutEndStopsAtTheReplyCap) {
+  const ChatDelta none;
+  MessageStream stream(none);
+  EXPECT_TRUE(stream.Line(R"(data: {"type":"content_block_start","index":4000000000,"content_block":{"type":"text","text":""}})"));
+  EXPECT_TRUE(stream.Line(R"(data: {"type":"content_block_start","index":0,"content_block":{"type":"thinking","thinking":""}})"));
+  const std::string delta = R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"thinking_delta","thinking":")" +
+                            std::string(1 << 16, 'x') + R"("}})";
+  size_t lines = 0;
+  while (stream.Line(delta) && lines < 1000) ++lines;
+  EXPECT_TRUE(stream.too_long());
+  EXPECT_EQ(lines, kMaxReplyBody / (1 << 16) - 1);
+  EXPECT_EQ(stream.AssistantMessage()["content"].size(), 1u);
 }
 
 // The API refuses an assistant message without text, so a reply without

@@ -16,6 +16,14 @@ std::string TextOf(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Appends `piece` to the block's text member `key` where it lies, so a long
+// answer is never copied again for each piece.
+void AppendTo(Json& block, const char* key, std::string_view piece) {
+  Json& text = block[key];
+  if (!text.is_string()) text = std::string();
+  text.get_ref<std::string&>().append(piece);
+}
+
 // The block a delta or stop event points at, or null.
 Json* BlockAt(Json& content, const Json& event) {
   const auto index = event.find("index");
@@ -44,7 +52,7 @@ bool MessageStream::Line(std::string_view line) {
   auto event = json::Parse(line.substr(5));
   if (!event || !event->is_object()) return true;
   Event(*event);
-  return !complete_ && !error_;
+  return !complete_ && !error_ && !answer_.over();
 }
 
 void MessageStream::Event(const Json& event) {
@@ -53,20 +61,27 @@ void MessageStream::Event(const Json& event) {
     const auto block = event.find("content_block");
     const auto index = event.find("index");
     if (block == event.end() || index == event.end() || !index->is_number_unsigned()) return;
+    // Blocks start in order; an index further on would make room for
+    // blocks that never come.
     const size_t i = index->get<size_t>();
-    while (content_.size() <= i) content_.push_back(Json::object());
+    if (i > content_.size() || !answer_.Take(json::Dump(*block).size())) return;
+    if (i == content_.size()) content_.push_back(Json::object());
     content_[i] = *block;
   } else if (type == "content_block_delta") {
     Json* block = BlockAt(content_, event);
     const auto delta = event.find("delta");
     if (block == nullptr || delta == event.end()) return;
     const std::string kind = TextOf(*delta, "type");
+    // Thinking is kept for the history too, so it counts towards the cap.
     if (kind == "text_delta") {
       const std::string piece = TextOf(*delta, "text");
-      (*block)["text"] = TextOf(*block, "text") + piece;
+      if (!answer_.Take(piece.size())) return;
+      AppendTo(*block, "text", piece);
       if (on_delta_ && !piece.empty()) on_delta_(piece);
     } else if (kind == "thinking_delta") {
-      (*block)["thinking"] = TextOf(*block, "thinking") + TextOf(*delta, "thinking");
+      const std::string piece = TextOf(*delta, "thinking");
+      if (!answer_.Take(piece.size())) return;
+      AppendTo(*block, "thinking", piece);
     } else if (kind == "signature_delta") {
       (*block)["signature"] = TextOf(*delta, "signature");
     }
@@ -118,6 +133,7 @@ Result<ChatReply<Json>> claudeChat::Stream(const Context& ctx, const std::vector
   Exchange exchange =
       claude_->StreamMessage(ctx, body, [&](std::string_view line) { return stream.Line(line); });
   if (!exchange.ok()) return claude_->explain(*exchange.failure);
+  if (stream.too_long()) return StreamedAnswer::TooLong();
   if (const auto& error = stream.error()) {
     // An error inside the stream stands for the status the call would
     // have had without streaming.

@@ -11,11 +11,13 @@
 
 #include "advisor/chat.h"
 #include "advisor/claude.h"
+#include "advisor/failure.h"
 
 namespace kv::advisor {
 
 // Accumulates a streamed message from its "data:" lines and hands each text
-// delta on as it arrives. Unknown events and pings are ignored.
+// delta on as it arrives; stops once the answer passes kMaxReplyBody.
+// Unknown events and pings are ignored.
 class MessageStream {
  public:
   explicit MessageStream(const ChatDelta& on_delta) : on_delta_(on_delta) {}
@@ -26,6 +28,8 @@ class MessageStream {
 
   // The stream ended with message_stop.
   bool complete() const { return complete_; }
+  // Reading stopped because the answer went past kMaxReplyBody.
+  bool too_long() const { return answer_.over(); }
   // The payload of an error event, when one came.
   const std::optional<json::Json>& error() const { return error_; }
   const std::string& stop_reason() const { return stop_reason_; }
@@ -42,6 +46,7 @@ class MessageStream {
   std::string stop_reason_;
   bool complete_ = false;
   std::optional<json::Json> error_;
+  StreamedAnswer answer_;  // the text and thinking kept so far
 };
 
 // The HTTP status the API answers with for an error type (an error event

@@ -24,6 +24,7 @@ bool CompletionStream::Line(std::string_view line) {
     if (const auto content = delta->find("content"); content != delta->end()) {
       const std::string piece = ContentText(*content);
       if (!piece.empty()) {
+        if (!answer_.Take(piece.size())) return false;
         text_ += piece;
         if (on_delta_) on_delta_(piece);
       }
@@ -46,6 +47,7 @@ Result<ChatReply<ChatMessage>> compatChat::Stream(const Context& ctx,
   auto streamed = compat_->Stream(ctx, "/chat/completions", json::Dump(body),
                                   [&](std::string_view line) { return stream.Line(line); });
   if (!streamed) return streamed.error();
+  if (stream.too_long()) return StreamedAnswer::TooLong();
   // Mistral also stops with "model_length" at the model's own limit.
   const std::string& finish = stream.finish_reason();
   if (finish == "length" || finish == "model_length") return Error::User(std::string(kCutOff));

@@ -11,6 +11,7 @@
 
 #include "advisor/chat.h"
 #include "advisor/compat.h"
+#include "advisor/failure.h"
 
 namespace kv::advisor {
 
@@ -21,19 +22,23 @@ class CompletionStream {
  public:
   explicit CompletionStream(const ChatDelta& on_delta) : on_delta_(on_delta) {}
 
-  // Takes one line; false once "[DONE]" has come.
+  // Takes one line; false once "[DONE]" has come or the answer went past
+  // kMaxReplyBody.
   bool Line(std::string_view line);
 
   bool done() const { return done_; }
   const std::string& text() const { return text_; }
   // The last finish reason seen, or "".
   const std::string& finish_reason() const { return finish_reason_; }
+  // Reading stopped because the answer went past kMaxReplyBody.
+  bool too_long() const { return answer_.over(); }
 
  private:
   const ChatDelta& on_delta_;
   std::string text_;
   std::string finish_reason_;
   bool done_ = false;
+  StreamedAnswer answer_;
 };
 
 class compatChat final : public ChatTurns<ChatMessage> {

@@ -39,4 +39,18 @@ Error CutReply(std::string_view method, std::string_view url) {
                      Error::Wrap(fmt::format("{} {}", method, quote(url)), http::kReplyTooLarge));
 }
 
+bool StreamedAnswer::Take(size_t bytes) {
+  if (over_ || bytes > kMaxReplyBody - taken_) {
+    over_ = true;
+    return false;
+  }
+  taken_ += bytes;
+  return true;
+}
+
+Error StreamedAnswer::TooLong() {
+  return Error::User(std::string(kIncomplete),
+                     Error(fmt::format("the AI's streamed answer passed {} MiB", kMaxReplyBody >> 20)));
+}
+
 }  // namespace kv::advisor

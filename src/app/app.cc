@@ -166,11 +166,17 @@ App::Detected App::Detection() {
     fresh.refusals.push_back(Addon ? wow::InstallRefusal(flavor, *Addon) : std::string());
   }
   lock.lock();
+  // The dashboard's state is encoded once per change, so a detection that
+  // found something new is announced like any other change.
+  const bool changed = fresh.inspection.found != install_.inspection.found ||
+                       fresh.characters != install_.characters ||
+                       json::Encode(fresh.inspection.install) != json::Encode(install_.inspection.install);
   install_ = fresh;
   detectedAt_ = now;
   detecting_ = false;
   lock.unlock();
   detected_.notify_all();
+  if (changed) broadcast();
   return fresh;
 }
 
@@ -350,8 +356,10 @@ kv::app::Handler App::Handler(int port) {
                });
 }
 
-void App::handleState(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
-  res.Send(StateText(portOf(req)) + "\n", "application/json");
+void App::handleState(const Context&, const web::Request&, web::Response& res, const PathValues&) {
+  // The text the live streams carry, encoded once per change; the guard has
+  // checked that the request's port is the one the streams' state names.
+  res.Send(live_->Current()->body, "application/json");
 }
 
 void App::handleEvents(const Context&, const web::Request&, web::Response& res, const PathValues&) {

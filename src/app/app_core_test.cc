@@ -39,9 +39,13 @@ class AppCoreTest : public ::testing::Test {
   int detections_ = 0;
 };
 
+// A detection that finds something new is announced, so the state the
+// dashboard holds (encoded once per change) shows it.
 TEST_F(AppCoreTest, DetectionIsCachedTenSecondsWhenFoundThirtyWhenNot) {
   auto app = MakeApp();
+  auto subscription = app->subscribe();
   EXPECT_FALSE(app->Install().found);
+  EXPECT_FALSE(subscription->signal().try_take());
   now_ += 29s;
   EXPECT_FALSE(app->Install().found);
   EXPECT_EQ(detections_, 1);
@@ -50,16 +54,21 @@ TEST_F(AppCoreTest, DetectionIsCachedTenSecondsWhenFoundThirtyWhenNot) {
   now_ += 1s;
   EXPECT_TRUE(app->Install().found);
   EXPECT_EQ(detections_, 2);
+  EXPECT_TRUE(subscription->signal().try_take());
   now_ += 9s;
   (void)app->Install();
   EXPECT_EQ(detections_, 2);
   now_ += 1s;
   (void)app->Install();
   EXPECT_EQ(detections_, 3);
+  EXPECT_FALSE(subscription->signal().try_take());  // found the same again
+  dir_.Write("game/_classic_era_/WTF/Account/ACC/Realm/Thrall/SavedVariables/Wayloom.lua", "");
+  now_ += 10s;
+  (void)app->Install();
+  EXPECT_TRUE(subscription->signal().try_take());  // one more character
 
-  auto subscription = app->subscribe();
   app->redetect();  // forced, and announced
-  EXPECT_EQ(detections_, 4);
+  EXPECT_EQ(detections_, 5);
   EXPECT_TRUE(subscription->signal().try_take());
 }
 

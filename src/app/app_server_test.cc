@@ -1,6 +1,9 @@
 // The local server over a real socket: guard, routes, state and live updates.
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_server_test_fixture.h"
 #include "app/guard.h"
@@ -103,6 +106,40 @@ TEST_F(AppServerTest, EventStreamCoalescesBurstsAndFreesItsSubscription) {
   reader.join();
   for (int i = 0; i < 300 && app_->SubscriberCount() > 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(app_->SubscriberCount(), 0u);
+}
+
+// GET /api/state answers with the very text the streams carry, and a
+// change reaches both.
+TEST_F(AppServerTest, StateAnswersWithTheTextTheStreamsCarry) {
+  std::mutex mu;
+  std::vector<std::string> events;  // guarded by mu
+  const Context client_ctx = Context::Background().WithCancel();
+  std::thread reader([&] {
+    (void)client_.Stream(client_ctx, {.url = Url("/api/events"), .headers = {{"Cookie", Cookie()}}, .timeout = 20s},
+                         [&](std::string_view line) {
+                           std::scoped_lock lock(mu);
+                           if (line.starts_with("data: ")) events.emplace_back(line.substr(6));
+                           return true;
+                         });
+  });
+  const auto wait_for_events = [&](size_t count) {
+    for (int i = 0; i < 300; ++i) {
+      {
+        std::scoped_lock lock(mu);
+        if (events.size() >= count) return events[count - 1];
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::string("no event");
+  };
+  const auto get_state = [&] { return Send({.url = Url("/api/state"), .headers = {{"Cookie", Cookie()}}}).body; };
+  EXPECT_EQ(get_state(), wait_for_events(1) + "\n");
+  app_->Logf("a change");
+  const std::string changed = get_state();
+  EXPECT_NE(changed.find("a change"), std::string::npos);
+  EXPECT_EQ(changed, wait_for_events(2) + "\n");
+  client_ctx.Cancel();
+  reader.join();
 }
 
 TEST_F(AppServerTest, AbandonedStreamsDoNotUseUpTheWorkers) {

@@ -40,7 +40,7 @@ std::shared_ptr<web::EventStream> LiveUpdates::Open() {
   }
   // Listening before the first state is taken, so no change can fall
   // between them.
-  stream->Send(std::make_shared<const std::string>(EventText(state_())));
+  stream->Send(Current()->event);
   stream->OnGone([weak = std::weak_ptr<Listeners>(listeners_), raw = stream.get()] {
     const auto listeners = weak.lock();
     if (!listeners) return;
@@ -48,6 +48,28 @@ std::shared_ptr<web::EventStream> LiveUpdates::Open() {
     std::erase_if(listeners->list, [&](const Listener& listener) { return listener.stream.get() == raw; });
   });
   return stream;
+}
+
+void LiveUpdates::Changed() {
+  // Counted before the signal, so the publisher never finds the old text
+  // still current.
+  ++version_;
+  changed_.notify();
+}
+
+std::shared_ptr<const EncodedState> LiveUpdates::Current() {
+  std::scoped_lock lock(encode_mu_);
+  // Read before encoding: a change announced during it makes this text old.
+  const uint64_t version = version_.load();
+  if (cached_ && cached_->version == version) return cached_;
+  auto encoded = std::make_shared<EncodedState>();
+  encoded->version = version;
+  std::string json = state_();
+  encoded->event = std::make_shared<const std::string>(EventText(json));
+  json += '\n';
+  encoded->body = std::move(json);
+  cached_ = std::move(encoded);
+  return cached_;
 }
 
 size_t LiveUpdates::Count() {
@@ -77,7 +99,7 @@ void LiveUpdates::Publish(const Context& ctx) {
       (void)changed_.try_take();
       const auto streams = take(false);
       if (!streams.empty()) {
-        const auto text = std::make_shared<const std::string>(EventText(state_()));
+        const auto text = Current()->event;
         for (const auto& stream : streams) stream->Send(text);
       }
     }

@@ -1,11 +1,14 @@
-// LiveUpdates: the dashboard's open event streams. After each change (once
-// a burst of changes has settled) it encodes the state once and hands the
-// same text to every stream; a stream with nothing to say for a while gets
-// a keep-alive comment. The publishing thread starts with the first stream.
-// Safe from any thread.
+// LiveUpdates: the dashboard's state as encoded text, and its open event
+// streams. The state is encoded at most once per change, and that one text
+// serves every stream and every GET of the state. After each change (once a
+// burst of changes has settled) every stream gets it; a stream with nothing
+// to say for a while gets a keep-alive comment. The publishing thread starts
+// with the first stream. Safe from any thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +22,13 @@
 
 namespace kv::app {
 
+// The dashboard state as encoded for one version of it.
+struct EncodedState {
+  uint64_t version = 0;  // the changes announced before it was encoded
+  std::string body;      // the JSON text and a newline, as GET /api/state answers
+  std::shared_ptr<const std::string> event;  // the same JSON as one event
+};
+
 class LiveUpdates {
  public:
   // `state` gives the dashboard state's JSON text; `keep_alive` is asked
@@ -31,7 +41,10 @@ class LiveUpdates {
   // A new stream that starts with the state as it is now.
   std::shared_ptr<web::EventStream> Open();
   // Something the dashboard shows has changed.
-  void Changed() { changed_.notify(); }
+  void Changed();
+  // The state with every change announced so far, encoded only when no
+  // change came since the last encoding; callers meanwhile wait for it.
+  std::shared_ptr<const EncodedState> Current();
   // Streams whose client is still there.
   size_t Count();
 
@@ -54,6 +67,9 @@ class LiveUpdates {
   const Context ctx_ = Context::Background().WithCancel();
 
   Signal changed_;
+  std::atomic<uint64_t> version_{0};  // changes announced so far
+  std::mutex encode_mu_;  // held for an encoding; guards cached_
+  std::shared_ptr<const EncodedState> cached_;
   const std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
   std::mutex mu_;  // guards publisher_
   std::jthread publisher_;

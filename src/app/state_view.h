@@ -1,5 +1,5 @@
 // The dashboard state: the body of GET /api/state and of every live-update
-// event. Plain records, built afresh for every page load and update.
+// event. Plain records, built and encoded once per change (LiveUpdates).
 #pragma once
 
 #include <optional>

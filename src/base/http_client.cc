@@ -70,10 +70,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
   if (t->Streaming()) {
-    // Lines may be long, but never without bound.
+    // Lines may be long, but never without bound. What was pending holds no
+    // line end, so only the new bytes are searched.
+    const size_t searched = t->pending_line.size();
     t->pending_line.append(data, n);
     size_t start = 0;
-    for (size_t nl; (nl = t->pending_line.find('\n', start)) != std::string::npos; start = nl + 1) {
+    for (size_t nl; (nl = t->pending_line.find('\n', std::max(start, searched))) != std::string::npos;
+         start = nl + 1) {
       std::string_view line(t->pending_line.data() + start, nl - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (!(*t->on_line)(line)) {

@@ -101,6 +101,13 @@ Scripted FakeAnthropic::Stream(const std::vector<std::string>& texts, const std:
   return reply;
 }
 
+Scripted FakeAnthropic::EndlessStream(const std::string& text, size_t times) {
+  Scripted reply = Stream({text});
+  reply.repeat_piece = TextPiece(0);
+  reply.repeat_times = times;
+  return reply;
+}
+
 std::string FakeAnthropic::ErrorEvent(const std::string& type, const std::string& message) {
   return Event({{"type", "error"}, {"error", {{"type", type}, {"message", message}}}});
 }

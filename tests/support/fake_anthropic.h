@@ -4,6 +4,7 @@
 // root and under any prefix, as the hosted coach's "/ai/" route does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ class FakeAnthropic : public ScriptedServer {
                          const std::string& stop_reason = "end_turn");
   // The piece of Stream's answer that carries texts[i].
   static constexpr size_t TextPiece(size_t i) { return 3 + i; }
+  // Stream's answer with one text_delta of `text` sent `times` times in a
+  // row; the default never ends.
+  static Scripted EndlessStream(const std::string& text, size_t times = SIZE_MAX);
   // An error event as it arrives inside a stream.
   static std::string ErrorEvent(const std::string& type, const std::string& message);
 };

@@ -73,4 +73,11 @@ Scripted FakeOpenAI::Stream(const std::vector<std::string>& texts, const std::st
   return reply;
 }
 
+Scripted FakeOpenAI::EndlessStream(const std::string& text, size_t times) {
+  Scripted reply = Stream({text});
+  reply.repeat_piece = TextPiece(0);
+  reply.repeat_times = times;
+  return reply;
+}
+
 }  // namespace kv::testing

@@ -4,6 +4,7 @@
 // pieces and error bodies included. Served at the root and under any prefix.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ class FakeOpenAI : public ScriptedServer {
                          const std::string& finish_reason = "stop");
   // The piece of Stream's answer that carries texts[i].
   static constexpr size_t TextPiece(size_t i) { return 1 + i; }
+  // Stream's answer with one chunk of `text` sent `times` times in a row;
+  // the default never ends.
+  static Scripted EndlessStream(const std::string& text, size_t times = SIZE_MAX);
   // One "data:" line of a streamed chunk whose first choice has `delta`.
   static std::string Chunk(const json::Json& delta, const json::Json& finish_reason = nullptr);
 };

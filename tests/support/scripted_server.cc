@@ -105,11 +105,14 @@ void ScriptedServer::WritePieces(const Scripted& reply, web::ChunkWriter& out) {
       holding_ = false;
       released_ = false;
     }
-    if (out.context().Done() || !out.Write(reply.pieces[i])) {
-      std::scoped_lock lock(mu_);
-      ++hang_ups_;
-      changed_.notify_all();
-      return;
+    const size_t times = i == reply.repeat_piece ? reply.repeat_times : 1;
+    for (size_t n = 0; n < times; ++n) {
+      if (out.context().Done() || !out.Write(reply.pieces[i])) {
+        std::scoped_lock lock(mu_);
+        ++hang_ups_;
+        changed_.notify_all();
+        return;
+      }
     }
   }
 }

@@ -31,6 +31,10 @@ struct Scripted {
   // The stream waits before this piece until the test calls Release (or
   // the client leaves).
   size_t hold_before = SIZE_MAX;
+  // The piece at `repeat_piece` is written `repeat_times` times in a row;
+  // SIZE_MAX times means until the client leaves, a stream without end.
+  size_t repeat_piece = SIZE_MAX;
+  size_t repeat_times = 1;
 };
 
 // One request as the server saw it.
