@@ -169,7 +169,7 @@ App::Detected App::Detection() {
   // The dashboard's state is encoded once per change, so a detection that
   // found something new is announced like any other change.
   const bool changed = fresh.inspection.found != install_.inspection.found ||
-                       fresh.characters != install_.characters ||
+                       fresh.characters != install_.characters || fresh.refusals != install_.refusals ||
                        json::Encode(fresh.inspection.install) != json::Encode(install_.inspection.install);
   install_ = fresh;
   detectedAt_ = now;
