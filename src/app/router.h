@@ -17,6 +17,9 @@ using web::Handler;
 // The values of a pattern's "{name}" segments.
 using PathValues = std::map<std::string, std::string>;
 
+// An endpoint. `ctx` is the request's context (web::Handler): it ends when
+// the client hangs up, so a slow call made with it, or a context derived
+// from it with a deadline, stops when the page goes away.
 using RouteHandler = std::function<void(const Context& ctx, const web::Request& request,
                                         web::Response& response, const PathValues& values)>;
 

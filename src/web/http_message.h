@@ -77,8 +77,9 @@ class ChunkWriter {
  public:
   virtual ~ChunkWriter() = default;
   virtual bool Write(std::string_view data) = 0;
-  // Ends as soon as the client hangs up (even while nothing is being
-  // written) or the server shuts down: work done for this answer stops with it.
+  // The request's context, the one its handler was given: it ends as soon
+  // as the client hangs up (even while nothing is being written) or the
+  // server shuts down, so work done for this answer stops with it.
   virtual const Context& context() const = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "web/http_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <cerrno>
 #include <unistd.h>
 
 #include <atomic>
@@ -76,6 +76,13 @@ std::string ResponseHead(int status, const Headers& headers, bool close, bool ht
 
 bool BodyForbidden(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
 
+// Whether the client has closed its side of the connection (or it failed),
+// even while bytes it sent earlier, such as a request body, are still unread.
+bool ClientHungUp(int fd) {
+  pollfd watched{.fd = fd, .events = POLLRDHUP, .revents = 0};
+  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
 class Connection;
@@ -142,7 +149,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Close() {
     if (state_ == State::kClosed) return;
     state_ = State::kClosed;
-    if (chunks_ctx_) chunks_ctx_->Cancel();
+    if (request_ctx_) request_ctx_->Cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
@@ -228,16 +235,40 @@ class Connection : public std::enable_shared_from_this<Connection> {
     };
 
     state_ = State::kHandling;
+    const Context ctx = server_->ctx.WithCancel();
+    request_ctx_ = ctx;
+    WatchWhileHandling();
     auto self = shared_from_this();
-    server_->pool.Post([self, request] {
+    server_->pool.Post([self, request, ctx] {
       auto response = std::make_shared<Response>();
-      self->server_->handler(self->server_->ctx, *request, *response);
+      self->server_->handler(ctx, *request, *response);
       if (response->chunks) {
-        self->StreamChunks(*response);
+        self->StreamChunks(*response, ctx);
         return;
       }
       self->server_->Post([self, response] { self->Answer(*response); });
     });
+  }
+
+  // While a request is being answered, a hang-up closes the connection and
+  // so ends the request's context at once, even while its handler writes
+  // nothing or has not read the body yet. The watch only looks: bytes the
+  // client sends meanwhile stay for the body or the next request.
+  void WatchWhileHandling() {
+    if (ClientHungUp(stream_.socket().native_handle())) return Close();
+    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->state_ == State::kClosed || !self->request_ctx_) return;
+      self->WatchWhileHandling();
+    });
+  }
+
+  // The answer is complete: its context ends and the hang-up watch stops.
+  void EndRequest() {
+    if (!request_ctx_) return;
+    request_ctx_->Cancel();
+    request_ctx_.reset();
+    beast::error_code ignored;
+    stream_.socket().cancel(ignored);
   }
 
   // Waits for a result the loop delivers; gives `stopped` if the loop ends
@@ -285,6 +316,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Answer(Response& response) {
     if (state_ == State::kClosed) return;
+    EndRequest();
     if (response.events) return OpenEvents(response);
     const bool reuse = Reusable();
     const bool no_body = BodyForbidden(response.status);
@@ -387,41 +419,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool failed_ = false;
   };
 
-  void StreamChunks(Response& response) {
+  // Runs on the handler's worker, with the request's context.
+  void StreamChunks(Response& response, const Context& ctx) {
     response.headers.Set("Transfer-Encoding", "chunked");
     const bool reuse = Reusable();
-    const Context ctx = server_->ctx.WithCancel();
     Chunks chunks(shared_from_this(), ctx);
-    server_->Post([self = shared_from_this(), ctx] {
-      self->chunks_ctx_ = ctx;
-      if (self->state_ == State::kClosed) return ctx.Cancel();
-      self->WatchWhileStreaming();
-    });
-    if (!chunks.Send(ResponseHead(response.status, response.headers, !reuse, false))) return;
-    response.chunks(chunks);
-    if (!chunks.Send("0\r\n\r\n")) return;
+    if (chunks.Send(ResponseHead(response.status, response.headers, !reuse, false))) {
+      response.chunks(chunks);
+      chunks.Send("0\r\n\r\n");
+    }
     server_->Post([self = shared_from_this(), reuse] {
       if (self->state_ == State::kClosed) return;
-      self->chunks_ctx_.reset();
-      beast::error_code ignored;
-      self->stream_.socket().cancel(ignored);  // the hang-up watch
+      self->EndRequest();
       if (!reuse) return self->Close();
       self->AwaitRequest();
-    });
-  }
-
-  // While a handler writes its answer in pieces, a hang-up closes the
-  // connection (and so ends the answer's context) at once. The watch only
-  // peeks: bytes the client sends meanwhile stay for the next request, and
-  // the watch ends there.
-  void WatchWhileStreaming() {
-    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-      if (ec || self->state_ == State::kClosed || !self->chunks_ctx_) return;
-      char byte;
-      const ssize_t n = ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-      if (n > 0) return;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return self->WatchWhileStreaming();
-      self->Close();
     });
   }
 
@@ -451,7 +462,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string head_;  // kept until written
   std::string body_;
   std::shared_ptr<EventStream> events_;
-  std::optional<Context> chunks_ctx_;  // the context of an answer written in pieces
+  std::optional<Context> request_ctx_;  // the context of the request being answered
   EventStream::Message message_;
   std::array<char, 256> discard_;
 };

@@ -16,7 +16,10 @@
 
 namespace kv::web {
 
-// Answers one request. `ctx` ends when the server shuts down.
+// Answers one request. `ctx` is the request's own context: it ends when the
+// client hangs up (even while the handler writes nothing), when the answer
+// is complete, or when the server shuts down. Work a handler starts that
+// must outlive its request takes a context of its own.
 using Handler = std::function<void(const Context& ctx, const Request& request, Response& response)>;
 
 struct ServerOptions {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -242,6 +244,66 @@ TEST(HttpServerTest, AnAnswerInPiecesEndsItsContextWhenTheClientHangsUp) {
   EXPECT_NE(kept.Receive(2s, "0\r\n\r\n").find("0\r\n\r\n"), std::string::npos);
   ASSERT_TRUE(kept.Send("GET /2 HTTP/1.1\r\nHost: h\r\n\r\n"));
   EXPECT_NE(kept.Receive(2s, "0\r\n\r\n").find("data: 0"), std::string::npos);
+}
+
+TEST(HttpServerTest, EveryRequestsContextEndsWhenItsClientHangsUp) {
+  // Two workers and more hanging requests than that: each handler waits
+  // for its context alone and writes nothing.
+  std::atomic<int> started{0}, ended_by_hang_up{0};
+  Served served(
+      [&](const Context& ctx, const Request& request, Response& response) {
+        if (request.path == "/wait") {
+          ++started;
+          for (int i = 0; i < 1000 && !ctx.Done(); ++i) std::this_thread::sleep_for(5ms);
+          if (ctx.Done()) ++ended_by_hang_up;
+        }
+        response.Send("answered " + request.path, "text/plain");
+      },
+      {.workers = 2});
+  struct Case {
+    std::string name;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"get", "GET /wait HTTP/1.1\r\nHost: h\r\n\r\n"},
+      {"body not read yet", "POST /wait HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello"},
+      {"body still coming", "POST /wait HTTP/1.1\r\nHost: h\r\nContent-Length: 99\r\n\r\nhel"},
+      {"queued behind busy workers", "GET /wait HTTP/1.1\r\nHost: h\r\n\r\n"},
+  };
+  {
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (const Case& c : cases) {
+      clients.push_back(std::make_unique<RawSocket>(served.port()));
+      ASSERT_TRUE(clients.back()->Send(c.request)) << c.name;
+    }
+    for (int i = 0; i < 400 && started < 2; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(started.load(), 2);
+  }  // every client closes
+  for (int i = 0; i < 1000 && ended_by_hang_up < 4; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(ended_by_hang_up.load(), 4);
+  // The workers are free again.
+  RawSocket next(served.port());
+  ASSERT_TRUE(next.Send("GET /next HTTP/1.1\r\nHost: h\r\n\r\n"));
+  EXPECT_NE(next.Receive(2s, "answered /next").find("answered /next"), std::string::npos);
+}
+
+TEST(HttpServerTest, ARequestsContextEndsWithItsAnswer) {
+  Context seen = Context::Background();
+  Served served([&](const Context& ctx, const Request& request, Response& response) {
+    (void)request.Body(16);
+    seen = ctx;
+    response.Send(ctx.Done() ? "done" : "running", "text/plain");
+  });
+  // The body is read while the hang-up watch runs: both arrive intact, and
+  // the kept-alive connection carries the next request.
+  RawSocket kept(served.port());
+  ASSERT_TRUE(kept.Send("POST /1 HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhe"));
+  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(kept.Send("llo"));
+  EXPECT_NE(kept.Receive(2s, "running").find("running"), std::string::npos);
+  EXPECT_TRUE(seen.Done());
+  ASSERT_TRUE(kept.Send("GET /2 HTTP/1.1\r\nHost: h\r\n\r\n"));
+  EXPECT_NE(kept.Receive(2s, "running").find("running"), std::string::npos);
 }
 
 TEST(HttpServerTest, EventStreamsKeepOnlyTheNewestUnsentMessage) {
