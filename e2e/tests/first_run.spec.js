@@ -4,6 +4,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { test, expect, open, screenshots } = require('../support/fixtures');
+const { twoNewSaves } = require('../support/new_save');
 
 const welcome = (page) => page.locator('#welcome');
 
@@ -81,6 +82,23 @@ test.describe('first run: coach and first sync', () => {
     await expect(page.locator('#setup-chip')).toBeHidden();
     await expect(page.locator('#status')).toContainText('Synced just now');
     await expect(page.locator('#hero')).toContainText('Thrall');
+  });
+
+  test('keeps a key being typed while the game saves', async ({ page, companion }) => {
+    await companion.sync();
+    await open(page, companion);
+    await expect(welcome(page).getByText('Step 3 of 4')).toBeVisible();
+    await welcome(page).getByRole('button', { name: /Anthropic/ }).click();
+    const key = welcome(page).getByLabel(/API key/);
+    await key.pressSequentially('sk-ant-');
+    await twoNewSaves(page, companion, 2);
+    await key.pressSequentially('typed-0000');
+    await expect(key).toBeFocused();
+    await expect(key).toHaveValue('sk-ant-typed-0000');
+    // What the player asks for shows at once, even from inside the field.
+    await key.press('Enter');
+    await expect(welcome(page).locator('.field-error')).toContainText('rejected');
+    await expect(key).toHaveValue('sk-ant-typed-0000');
   });
 
   test('can be put off and reopened from the sidebar chip', async ({ page, companion }) => {

@@ -3,6 +3,7 @@
 'use strict';
 const fs = require('node:fs');
 const { test, expect, open, screenshots } = require('../support/fixtures');
+const { twoNewSaves } = require('../support/new_save');
 
 test.use({ companionOptions: { settings: { aiProvider: 'anthropic' }, env: { ANTHROPIC_API_KEY: 'sk-ant-good-settings-0000000' } } });
 
@@ -44,6 +45,43 @@ test('changes persist in settings.json and show in the page', async ({ page, com
   await view.getByRole('button', { name: 'Save' }).click();
   await expect(view.locator('.field-error')).toContainText("that folder doesn't look like World of Warcraft");
   expect(companion.settingsFile().wowRoot).toBe(companion.wow);
+});
+
+test('typing is kept while new game saves arrive', async ({ page, companion }, testInfo) => {
+  await companion.sync();
+  await open(page, companion);
+  await page.locator('.sidebar [data-tab="settings"]').click();
+  const view = page.locator('#settings-view');
+  const cases = [
+    { field: view.locator('#settings-folder-input'), typed: '/games/World of Warcraft' },
+    { field: view.getByLabel(/API key/), typed: 'sk-ant-typed-by-hand-0000' },
+  ];
+  let seq = 2;
+  for (const c of cases) {
+    await c.field.fill('');
+    await c.field.pressSequentially(c.typed.slice(0, 8));
+    await twoNewSaves(page, companion, seq);
+    seq += 2;
+    await c.field.pressSequentially(c.typed.slice(8));
+    await expect(c.field).toBeFocused();
+    await expect(c.field).toHaveValue(c.typed);
+  }
+
+  // A change made elsewhere waits while the player types, and shows once the
+  // focus leaves; the key field keeps what was typed across that redraw.
+  const res = await fetch(`http://127.0.0.1:${companion.port}/api/settings`, {
+    method: 'POST', headers: { Cookie: `korvel_companion=${companion.token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ ...(await companion.state()).settings, speed: 'thorough' }),
+  });
+  expect(res.status).toBe(200);
+  await expect.poll(() => page.evaluate(() => state.settings.speed)).toBe('thorough');
+  await expect(view.locator('#speed-thorough')).not.toBeChecked();
+  await view.locator('h2', { hasText: 'Appearance' }).click();
+  await expect(view.locator('#speed-thorough')).toBeChecked();
+  await expect(cases[1].field).toHaveValue(cases[1].typed);
+  await expect(cases[0].field).toHaveValue(cases[0].typed);
+  await cases[1].field.scrollIntoViewIfNeeded();
+  await screenshots(page, testInfo, 'settings-typed');
 });
 
 test.describe('addon rows', () => {

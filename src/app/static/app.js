@@ -36,16 +36,42 @@ function add(el, kids) {
 
 const $ = (id) => document.getElementById(id);
 
+const held = new Map();    // container -> its redraw, waiting for the focus to leave it
+let playerAction = false;  // set while the player's own action redraws
+
 // Redraws a container only when what it shows changed, so a form being
 // edited keeps its focus and typed text, and nothing jumps on live updates.
+// Once the player types in one of its fields, live updates leave it alone
+// until the focus leaves it; then it is drawn once, as it is by then.
 function patch(container, signature, build) {
   if (!container) return;
   const sig = typeof signature === 'string' ? signature : JSON.stringify(signature);
-  if (container.dataset.sig === sig) return;
+  if (container.dataset.sig === sig) { held.delete(container); return; }
+  if (!playerAction && (typingIn(container) || (held.has(container) && holdsFocus(container)))) {
+    held.set(container, () => patch(container, signature, build));
+    return;
+  }
+  held.delete(container);
   container.dataset.sig = sig;
   const kids = build();
   container.replaceChildren(...[].concat(kids).filter(Boolean));
 }
+
+const TEXT_ENTRY = 'textarea, input:not([type=checkbox]):not([type=radio]):not([type=button]):not([type=submit])';
+
+function holdsFocus(container) {
+  const el = document.activeElement;
+  return !!el && el !== document.body && container.contains(el);
+}
+
+function typingIn(container) {
+  return holdsFocus(container) && document.activeElement.matches(TEXT_ENTRY);
+}
+
+// The focus has settled by the next task: draw what no longer holds it.
+document.addEventListener('focusout', () => setTimeout(() => {
+  for (const [container, redraw] of [...held]) if (!holdsFocus(container)) redraw();
+}, 0));
 
 // ---- browser-local storage (failures ignored) ----
 
@@ -211,15 +237,22 @@ function errorLine(id) {
 async function act(id, busyText, call) {
   setLocal(id, '');
   setLocal(id, busyText, 'busy');
-  render();
+  renderForPlayer();
   try {
     await call();
   } catch (err) {
     setLocal(id, err.message);
   } finally {
     setLocal(id, '', 'busy');
-    render();
+    renderForPlayer();
   }
+}
+
+// What the player asked for (busy text, an error under the field) shows
+// even in a view they are typing in.
+function renderForPlayer() {
+  playerAction = true;
+  try { render(); } finally { playerAction = false; }
 }
 
 // ---- setup steps ----
@@ -376,7 +409,7 @@ function renderWelcome() {
   if (!show) { ui.step = ''; return; }
   const step = (ui.step && !done[ui.step] && ui.step) || open[0].id;
   const index = STEPS.findIndex((s) => s.id === step);
-  patch(box, [step, done, state.settings, state.wow, state.ai, state.key, ui.tick], () => [
+  patch(box, [step, done, state.settings, state.wow, state.ai, state.key, ui.errors, ui.busy], () => [
     h('div', { class: 'welcome-panel' },
       h('div', { class: 'welcome-head' },
         h('img', { src: 'icon.svg', alt: '', width: 40, height: 40 }),
@@ -472,12 +505,15 @@ function keyPanel(p) {
   const id = `key-${p.id}`;
   const input = h('input', {
     id: `${id}-input`, class: 'input', type: 'password', autocomplete: 'off', spellcheck: 'false',
+    value: ui.drafts[id] || '',
     placeholder: p.prefix ? `${p.prefix}…` : 'Paste your key', 'aria-label': `${p.name} API key`,
   });
   const save = () => act(id, 'Checking…', async () => {
     await post('/api/apikey', { provider: p.id, key: input.value.trim() });
     input.value = '';
+    delete ui.drafts[id];
   });
+  input.addEventListener('input', () => { ui.drafts[id] = input.value; });
   input.addEventListener('keydown', (e) => { if (e.key === 'Enter') save(); });
   const storedKey = p.mask && !p.fromEnv;
   return h('div', { class: 'key-panel' },
@@ -969,8 +1005,8 @@ async function fetchWeekly(ch) {
 // ---- Settings ----
 
 function renderSettings() {
-  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.bnet, state.share,
-    state.version, ui.tick, stored('wl.theme'), stored('wl.recording')];
+  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.bnet && state.bnet.mode,
+    state.share, state.version, ui.errors, ui.busy, stored('wl.theme'), stored('wl.recording')];
   patch($('settings-view'), sig, () => [
     state.ai && state.ai.coach && state.ai.coach.available ? settingsGroup('Account', accountPanel()) : null,
     settingsGroup('AI connection', aiSettings()),
