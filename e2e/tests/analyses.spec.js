@@ -38,8 +38,7 @@ test('the check-up card shows ranked findings, and a failure in place', async ({
   await expect(findings.nth(2)).toContainText('Walking everywhere');
   await expect(card).toContainText('Based on your save from');
   expect(structuredKinds(companion.fake)).toEqual(['summary']);
-  await card.scrollIntoViewIfNeeded();
-  await screenshots(page, testInfo, 'checkup');
+  await screenshots(page, testInfo, 'checkup', card);
 
   // A reply wrapped in prose is a sentence in place; the button works again.
   companion.fake.answers.review = 'Sure! Here is your check-up: {"summary":"x","findings":[]}';
@@ -83,8 +82,7 @@ test('the session review card grades a session worth reviewing', async ({ page, 
   // The session went out with its money as the game writes it.
   const sent = companion.fake.requests.map((r) => r.body).find((b) => b.includes('"grade"'));
   expect(JSON.parse(sent).messages[0].content[0].text).toContain('"moneyGained":"3g 41s"');
-  await card.scrollIntoViewIfNeeded();
-  await screenshots(page, testInfo, 'session-review');
+  await screenshots(page, testInfo, 'session-review', card);
 });
 
 test('upgrade paths come from the coach and stay after a reload', async ({ page, companion }, testInfo) => {
