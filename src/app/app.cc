@@ -343,6 +343,8 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/weekly", bind(&App::handleWeekly));
   router->Add("POST", "/api/chat", bind(&App::handleChat));
   router->Add("POST", "/api/chat/reset", bind(&App::handleChatReset));
+  router->Add("POST", "/api/review", bind(&App::handleReview));
+  router->Add("POST", "/api/upgrades", bind(&App::handleUpgrades));
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;
