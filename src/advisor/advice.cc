@@ -1,6 +1,7 @@
 #include "advisor/advice.h"
 
 #include "advisor/state_text.h"
+#include "advisor/structured.h"
 #include "base/go_text.h"
 
 namespace kv::advisor {
@@ -54,45 +55,19 @@ const std::string& AdviceSystemPrompt() {
   return prompt;
 }
 
-namespace {
-
-Json StringEnum(std::string_view const* begin, std::string_view const* end) {
-  Json values = Json::array();
-  for (auto it = begin; it != end; ++it) values.push_back(std::string(*it));
-  return Json{{"type", "string"}, {"enum", values}};
-}
-
-Json ObjectOf(Json properties) {
-  Json required = Json::array();
-  for (const auto& item : properties.items()) required.push_back(item.key());
-  return Json{{"type", "object"},
-              {"properties", std::move(properties)},
-              {"required", std::move(required)},
-              {"additionalProperties", false}};
-}
-
-Json ArrayOf(Json items) { return Json{{"type", "array"}, {"items", std::move(items)}}; }
-
-const Json kString = Json{{"type", "string"}};
-const Json kInteger = Json{{"type", "integer"}};
-
-}  // namespace
-
 Json adviceSchema() {
-  Json step = ObjectOf(Json{
-      {"kind", StringEnum(contract::kStepKinds.data(), contract::kStepKinds.data() + contract::kStepKinds.size())},
-      {"text", kString},
-      {"detail", kString},
-      {"questIDs", ArrayOf(kInteger)}});
-  Json tip = ObjectOf(Json{
-      {"kind", StringEnum(contract::kTipKinds.data(), contract::kTipKinds.data() + contract::kTipKinds.size())},
-      {"text", kString}});
-  Json skip = ObjectOf(Json{{"questID", kInteger}, {"title", kString}, {"reason", kString}});
-  return ObjectOf(Json{{"headline", kString},
+  using namespace schema;
+  Json step = ObjectOf(Json{{"kind", StringEnum(contract::kStepKinds)},
+                            {"text", String()},
+                            {"detail", String()},
+                            {"questIDs", ArrayOf(Integer())}});
+  Json tip = ObjectOf(Json{{"kind", StringEnum(contract::kTipKinds)}, {"text", String()}});
+  Json skip = ObjectOf(Json{{"questID", Integer()}, {"title", String()}, {"reason", String()}});
+  return ObjectOf(Json{{"headline", String()},
                        {"steps", ArrayOf(std::move(step))},
                        {"tips", ArrayOf(std::move(tip))},
                        {"skips", ArrayOf(std::move(skip))},
-                       {"answer", kString}});
+                       {"answer", String()}});
 }
 
 std::string adviseMessage(const contract::Snapshot& snapshot) {
@@ -106,16 +81,7 @@ std::string adviseMessage(const contract::Snapshot& snapshot) {
 }
 
 Result<AdviceReply> ParseAdvice(std::string_view text) {
-  auto parsed = json::Parse(text);
-  if (!parsed) return Error::User(std::string(kIncomplete), parsed.error());
-  if (!parsed->is_object()) {
-    return Error::User(std::string(kIncomplete), Error("the answer is not a JSON object"));
-  }
-  AdviceReply reply;
-  if (auto status = json::FromJson(*parsed, reply); !status) {
-    return Error::User(std::string(kIncomplete), status.error());
-  }
-  return reply;
+  return ParseStructured<AdviceReply>(text);
 }
 
 contract::Inbox InboxFromAdvice(AdviceReply reply, const contract::Snapshot& snapshot) {

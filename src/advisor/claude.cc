@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "advisor/advice.h"
+#include "advisor/structured.h"
 #include "base/go_text.h"
 
 namespace kv::advisor {
@@ -111,14 +112,19 @@ Result<MessageReply> Claude::CreateMessage(const Context& ctx, const Json& body)
   return reply;
 }
 
+Result<std::string> Claude::structured(const Context& ctx, std::string_view system,
+                                       std::string_view user, const Json& schema) const {
+  auto reply = CreateMessage(ctx, MessageBody(system, user, schema));
+  if (!reply) return reply.error();
+  if (auto stop = CheckStopReason(reply->stop_reason); !stop) return stop.error();
+  return std::move(reply->text);
+}
+
 Result<contract::Inbox> Claude::Advise(const Context& ctx,
                                        const contract::Snapshot& snapshot) const {
-  auto reply = CreateMessage(ctx, MessageBody(AdviceSystemPrompt(), adviseMessage(snapshot),
-                                              adviceSchema()));
-  if (!reply) return reply.error();
-  if (reply->stop_reason == "refusal") return Error::User(std::string(kDeclined));
-  if (reply->stop_reason == "max_tokens") return Error::User(std::string(kCutOff));
-  auto advice = ParseAdvice(reply->text);
+  auto text = structured(ctx, AdviceSystemPrompt(), adviseMessage(snapshot), adviceSchema());
+  if (!text) return text.error();
+  auto advice = ParseAdvice(*text);
   if (!advice) return advice.error();
   return InboxFromAdvice(std::move(*advice), snapshot);
 }

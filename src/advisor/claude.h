@@ -57,6 +57,11 @@ class Claude : public Provider, public Checker, public std::enable_shared_from_t
                          const std::function<bool(std::string_view line)>& on_line) const;
   // Creates a message and reads the reply; failures come back mapped.
   Result<MessageReply> CreateMessage(const Context& ctx, const json::Json& body) const;
+  // One message creation with one system text and one user text answered
+  // in `schema`; returns the answer's text, checked for refusals and
+  // cut-offs. Failures come back mapped.
+  Result<std::string> structured(const Context& ctx, std::string_view system,
+                                 std::string_view user, const json::Json& schema) const;
   // The user sentence for a failed call; its cause is the failure.
   Error explain(const CallFailure& failure) const;
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "advisor/advice.h"
+#include "advisor/structured.h"
 
 namespace kv::advisor {
 
@@ -142,8 +143,7 @@ Result<ChatReply<Json>> claudeChat::Stream(const Context& ctx, const std::vector
     Error cause(fmt::format("the AI's reply stream failed: {} {}", status, json::Dump(*error)));
     return claude_->explain(CallFailure{std::move(cause), status, json::Dump(Json{{"error", *error}}), false});
   }
-  if (stream.stop_reason() == "refusal") return Error::User(std::string(kDeclined));
-  if (stream.stop_reason() == "max_tokens") return Error::User(std::string(kCutOff));
+  if (auto stop = CheckStopReason(stream.stop_reason()); !stop) return stop.error();
   if (!stream.complete()) {
     return Error::User(std::string(kIncomplete), Error("the AI's reply stream ended early"));
   }
