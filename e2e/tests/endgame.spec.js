@@ -141,6 +141,8 @@ test('a level-60 character: facts, a gold goal, plans and the recap', async ({ p
   await expect(recap.locator('.eg-plan b, .eg-plan img')).toHaveCount(0);
   await expect(recap.locator('.eg-steps > li > strong')).toHaveText(['<img src=x onerror=alert(1)>Run Stratholme twice', 'Post Dreamfoil']);
   await expect(recap.locator('.eg-watch li')).toHaveText(['Onyxia key missing']);
+  await screenshots(page, testInfo, 'endgame-recap');
+  await page.evaluate(() => { window.scrollTo(0, 0); $('main').scrollTop = 0; });
   await screenshots(page, testInfo, 'endgame');
 
   // The share card as a 1200 x 630 PNG.
