@@ -113,6 +113,7 @@ test('a level-60 character: facts, a gold goal, plans and the recap', async ({ p
   await gold.getByRole('button', { name: 'Update goal' }).click();
   await expect(gold.getByRole('alert')).toHaveText('Type how much gold you want, or press Remove goal.');
   await expect(gold.getByRole('img', { name: 'Epic wolf: 25%' })).toBeVisible();
+  await gold.getByLabel('Gold goal').fill('1000');
 
   // The cards' facts.
   await expect(page.locator('.eg-card[data-feature="gear"]').getByRole('img', { name: 'Gear vs best found: 62%' })).toBeVisible();
