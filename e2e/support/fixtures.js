@@ -25,11 +25,13 @@ async function open(page, companion) {
 
 // Pictures of the page as it is now: wide (1440 x 900) and the desktop
 // window's own size (1280 x 880, where the chat docks beside a narrow view),
-// each in the dark and the light theme, and a phone.
-async function screenshots(page, testInfo, name) {
+// each in the dark and the light theme, and a phone. With `focus` (a
+// locator), each picture is scrolled to show that part of the page.
+async function screenshots(page, testInfo, name, focus) {
   const size = page.viewportSize();
   const set = async (theme) => {
     await page.evaluate((t) => { localStorage.setItem('wl.theme', t); applyLook(); }, theme);
+    if (focus) await focus.evaluate((el) => el.scrollIntoView({ block: 'start' }));
     await page.waitForTimeout(300);  // colour transitions end
   };
   for (const [label, width, height] of [['wide', 1440, 900], ['window', 1280, 880]]) {
@@ -39,8 +41,8 @@ async function screenshots(page, testInfo, name) {
       await page.screenshot({ path: testInfo.outputPath(`${name}-${label}-${theme}.png`) });
     }
   }
-  await set('dark');
   await page.setViewportSize({ width: 390, height: 844 });
+  await set('dark');
   await page.screenshot({ path: testInfo.outputPath(`${name}-phone.png`) });
   await page.setViewportSize(size);
 }

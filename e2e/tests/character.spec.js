@@ -152,7 +152,7 @@ test('the Gear view ranks the weakest slots and shows where upgrades wait', asyn
   await expect(quest.getByRole('button')).toHaveText('/kv go 899');
   await expect(slots.nth(2).locator('.upgrade-reason')).toHaveText('Empty slot');
   await expect(page.locator('#gear-view')).toContainText('In your bags now: Heavy Woolen Cloak. Equip it.');
-  await expect(page.locator('#find-upgrades')).toBeDisabled();
+  await expect(page.locator('#find-upgrades')).toBeEnabled();
   await screenshots(page, testInfo, 'gear');
 
   await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);

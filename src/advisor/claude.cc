@@ -129,6 +129,28 @@ Result<contract::Inbox> Claude::Advise(const Context& ctx,
   return InboxFromAdvice(std::move(*advice), snapshot);
 }
 
+Result<kv::advisor::Review> Claude::Review(const Context& ctx,
+                                           const contract::Snapshot& snapshot) const {
+  auto text = structured(ctx, CheckupSystemPrompt(), CheckupMessage(snapshot), reviewSchema());
+  if (!text) return text.error();
+  return ParseReview(*text);
+}
+
+Result<SessionReport> Claude::ReviewSession(const Context& ctx, const contract::Snapshot& snapshot,
+                                            std::string_view session_json) const {
+  auto text = structured(ctx, SessionSystemPrompt(), SessionMessage(snapshot, session_json),
+                         sessionReviewSchema());
+  if (!text) return text.error();
+  return ParseSessionReport(*text);
+}
+
+Result<kv::advisor::UpgradePaths> Claude::UpgradePaths(const Context& ctx,
+                                                       const contract::Snapshot& snapshot) const {
+  auto text = structured(ctx, UpgradesSystemPrompt(), UpgradesMessage(snapshot), upgradesSchema());
+  if (!text) return text.error();
+  return ParseUpgradePaths(*text);
+}
+
 Status Claude::Check(const Context& ctx) const {
   Exchange exchange = client_.Send(ctx, "GET", fmt::format("/v1/models/{}", EscapeSegment(model_)), "");
   if (!exchange.ok()) return explain(*exchange.failure);

@@ -9,7 +9,10 @@
 #include <string_view>
 
 #include "advisor/anthropic_client.h"
+#include "advisor/checkup.h"
 #include "advisor/provider.h"
+#include "advisor/session_review.h"
+#include "advisor/upgrade_paths.h"
 #include "base/json_record.h"
 
 namespace kv::advisor {
@@ -30,7 +33,12 @@ json::Json UserTextMessage(std::string_view text);
 // Reads a Messages API reply body; a body that is not a message fails.
 Result<MessageReply> ReadMessage(std::string_view body);
 
-class Claude : public Provider, public Checker, public std::enable_shared_from_this<Claude> {
+class Claude : public Provider,
+               public Checker,
+               public Reviewer,
+               public SessionReviewer,
+               public UpgradePlanner,
+               public std::enable_shared_from_this<Claude> {
  public:
   Claude(std::string key, std::string model, std::string effort, bool hosted,
          AnthropicOptions options);
@@ -43,6 +51,12 @@ class Claude : public Provider, public Checker, public std::enable_shared_from_t
   std::shared_ptr<Chat> NewChat() const override;
   // Looks the model up: proves key, model and network.
   Status Check(const Context& ctx) const override;
+  Result<kv::advisor::Review> Review(const Context& ctx,
+                                     const contract::Snapshot& snapshot) const override;
+  Result<SessionReport> ReviewSession(const Context& ctx, const contract::Snapshot& snapshot,
+                                      std::string_view session_json) const override;
+  Result<kv::advisor::UpgradePaths> UpgradePaths(const Context& ctx,
+                                                 const contract::Snapshot& snapshot) const override;
 
   // The body of a non-streamed message creation with one system text, one
   // user text and, when `schema` is not null, JSON output in that schema.

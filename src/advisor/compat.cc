@@ -184,6 +184,30 @@ Result<contract::Inbox> Compat::Advise(const Context& ctx,
   return InboxFromAdvice(std::move(*advice), snapshot);
 }
 
+Result<kv::advisor::Review> Compat::Review(const Context& ctx,
+                                           const contract::Snapshot& snapshot) const {
+  auto text = structured(ctx, CheckupSystemPrompt(), CheckupMessage(snapshot),
+                         OutputSchema{"review", reviewSchema()});
+  if (!text) return text.error();
+  return ParseReview(*text);
+}
+
+Result<SessionReport> Compat::ReviewSession(const Context& ctx, const contract::Snapshot& snapshot,
+                                            std::string_view session_json) const {
+  auto text = structured(ctx, SessionSystemPrompt(), SessionMessage(snapshot, session_json),
+                         OutputSchema{"session_review", sessionReviewSchema()});
+  if (!text) return text.error();
+  return ParseSessionReport(*text);
+}
+
+Result<kv::advisor::UpgradePaths> Compat::UpgradePaths(const Context& ctx,
+                                                       const contract::Snapshot& snapshot) const {
+  auto text = structured(ctx, UpgradesSystemPrompt(), UpgradesMessage(snapshot),
+                         OutputSchema{"upgrades", upgradesSchema()});
+  if (!text) return text.error();
+  return ParseUpgradePaths(*text);
+}
+
 Status Compat::Check(const Context& ctx) const {
   auto reply = Do(ctx, "GET", "/models", "");
   if (!reply) return reply.error();

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "advisor/advice.h"
+#include "advisor/checkup.h"
 #include "advisor/failure.h"
 #include "advisor/provider.h"
+#include "advisor/session_review.h"
+#include "advisor/upgrade_paths.h"
 #include "base/http_client.h"
 #include "base/json_record.h"
 
@@ -44,7 +47,12 @@ struct OutputSchema {
   json::Json schema;
 };
 
-class Compat : public Provider, public Checker, public std::enable_shared_from_this<Compat> {
+class Compat : public Provider,
+               public Checker,
+               public Reviewer,
+               public SessionReviewer,
+               public UpgradePlanner,
+               public std::enable_shared_from_this<Compat> {
  public:
   // The whole exchange, body included, must finish in this time.
   static constexpr std::chrono::seconds kTimeout{300};
@@ -62,6 +70,12 @@ class Compat : public Provider, public Checker, public std::enable_shared_from_t
   std::shared_ptr<Chat> NewChat() const override;
   // Lists the vendor's models: proves key and network.
   Status Check(const Context& ctx) const override;
+  Result<kv::advisor::Review> Review(const Context& ctx,
+                                     const contract::Snapshot& snapshot) const override;
+  Result<SessionReport> ReviewSession(const Context& ctx, const contract::Snapshot& snapshot,
+                                      std::string_view session_json) const override;
+  Result<kv::advisor::UpgradePaths> UpgradePaths(const Context& ctx,
+                                                 const contract::Snapshot& snapshot) const override;
 
   // The request body: the system prompt, then `messages`, the output
   // limit, JSON output when `output` is given, streaming when asked, and

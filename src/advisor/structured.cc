@@ -35,6 +35,13 @@ Status CheckStopReason(std::string_view stop_reason) {
   return Ok();
 }
 
+std::string OneOf(std::string value, std::span<const std::string_view> allowed) {
+  for (std::string_view entry : allowed) {
+    if (entry == value) return value;
+  }
+  return {};
+}
+
 Result<Json> ParseAnswerObject(std::string_view text) {
   auto parsed = json::Parse(text);
   if (!parsed) return Error::User(std::string(kIncomplete), parsed.error());

@@ -29,6 +29,10 @@ namespace kv::advisor {
 // ("refusal" declined, "max_tokens" cut off); Ok for every other reason.
 Status CheckStopReason(std::string_view stop_reason);
 
+// `value` when it is one of `allowed`, else "": a model that strays from a
+// schema's list shows nothing rather than a word the page does not know.
+std::string OneOf(std::string value, std::span<const std::string_view> allowed);
+
 // Reads `text` as one whole JSON object; JSON inside prose, a cut-off object
 // or a wrong kind fails with the user sentence kIncomplete.
 Result<json::Json> ParseAnswerObject(std::string_view text);

@@ -345,6 +345,8 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/weekly", bind(&App::handleWeekly));
   router->Add("POST", "/api/chat", bind(&App::handleChat));
   router->Add("POST", "/api/chat/reset", bind(&App::handleChatReset));
+  router->Add("POST", "/api/review", bind(&App::handleReview));
+  router->Add("POST", "/api/upgrades", bind(&App::handleUpgrades));
   router->Add("POST", "/api/endgame", bind(&App::handleEndgame));
   router->Add("POST", "/api/endgame/plan", bind(&App::handleEndgamePlan));
   router->Add("POST", "/api/endgame/goal", bind(&App::handleEndgameGoal));

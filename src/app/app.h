@@ -145,6 +145,9 @@ class App {
   void handleAPIKey(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleChat(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleChatReset(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleReview(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleUpgrades(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleSessionReview(const Context&, const web::Request&, web::Response&, const PathValues&);
   // The character a request names, with its snapshot and current session;
   // none when the request is answered already (bad body, no snapshot).
   struct CharacterSession {
@@ -159,7 +162,6 @@ class App {
   void handleRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleSession(const Context&, const web::Request&, web::Response&, const PathValues&);
-  void handleSessionReview(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleWeekly(const Context&, const web::Request&, web::Response&, const PathValues&);
 
   // The Level 60 tab (endgame_endpoints.cc).

@@ -11,21 +11,6 @@
 #include "wow/install_refusal.h"
 
 namespace kv::app {
-namespace {
-
-constexpr std::string_view kNoSnapshot = "sync from the game first so I know your character";
-
-// Reads the body into `body`; false (with the 400 answered) when it cannot.
-template <class T>
-bool ReadBody(const web::Request& req, web::Response& res, T& body) {
-  if (auto read = readJSON(req, body); !read) {
-    writeError(res, 400, read.error().Text());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<App::CharacterSession> App::SessionFor(const web::Request& req, web::Response& res) {
   keyRequest body;
@@ -111,24 +96,6 @@ void App::handleSession(const Context&, const web::Request& req, web::Response& 
   auto session = SessionFor(req, res);
   if (!session) return;
   writeRecord(res, sessionAnswer{session->summary.Enough(), std::move(session->summary)});
-}
-
-void App::handleSessionReview(const Context&, const web::Request& req, web::Response& res, const PathValues&) {
-  auto session = SessionFor(req, res);
-  if (!session) return;
-  if (!session->summary.Enough()) {
-    writeError(res, 400,
-               "not enough of a session yet: play at least 10 minutes, then /reload or log out so Wayloom saves "
-               "your progress");
-    return;
-  }
-  auto provider = Provider();
-  if (!provider) {
-    writeError(res, 400, provider.error().Text());
-    return;
-  }
-  // No provider reviews sessions yet.
-  writeError(res, 400, "this AI provider can't review sessions");
 }
 
 void App::handleWeekly(const Context&, const web::Request& req, web::Response& res, const PathValues&) {

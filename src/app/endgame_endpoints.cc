@@ -18,7 +18,6 @@
 namespace kv::app {
 namespace {
 
-constexpr std::string_view kNoCharacter = "sync from the game first so I know your character";
 constexpr std::string_view kGoalRange = "pick a goal between 1 and 1,000,000 gold";
 constexpr double kMaxGoalGold = 1000000;
 constexpr size_t kGoalLabelBytes = 60;
@@ -28,15 +27,6 @@ constexpr std::chrono::seconds kPlanTimeout{300};
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-template <class T>
-bool ReadBody(const web::Request& req, web::Response& res, T& body) {
-  if (auto read = readJSON(req, body); !read) {
-    writeError(res, 400, read.error().Text());
-    return false;
-  }
-  return true;
 }
 
 // The error's sentence for the player: the user error's, else its own text.
@@ -68,7 +58,7 @@ void App::handleEndgame(const Context&, const web::Request& req, web::Response& 
   if (!ReadBody(req, res, body)) return;
   const EndgameInput input = endgameInput(body.key);
   if (!input.snapshot) {
-    writeError(res, 400, kNoCharacter);
+    writeError(res, 400, kNoSnapshot);
     return;
   }
   endgameAnswer answer;
@@ -120,7 +110,7 @@ void App::handleEndgameGoal(const Context&, const web::Request& req, web::Respon
   if (!ReadBody(req, res, body)) return;
   const auto snapshot = Engine->CurrentSnapshot(body.key);
   if (!snapshot) {
-    writeError(res, 400, kNoCharacter);
+    writeError(res, 400, kNoSnapshot);
     return;
   }
   // Only an explicit 0 removes the goal; a missing amount, one out of range

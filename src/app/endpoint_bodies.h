@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "advisor/session_review.h"
 #include "base/json_record.h"
 #include "report/report.h"
 #include "session/summary.h"
 
 namespace kv::app {
+
+// The answer to a character question before the character has synced.
+inline constexpr std::string_view kNoSnapshot = "sync from the game first so I know your character";
 
 // POST /api/install.
 struct installRequest {
@@ -16,7 +20,8 @@ struct installRequest {
 };
 KV_JSON_FIELDS(installRequest, json::Field("dir", &installRequest::dir))
 
-// POST /api/refresh, /api/session, /api/session-review and /api/weekly.
+// POST /api/refresh, /api/session, /api/session-review, /api/weekly,
+// /api/review and /api/upgrades.
 struct keyRequest {
   std::string key;
 };
@@ -56,6 +61,15 @@ struct sessionAnswer {
 KV_JSON_FIELDS(sessionAnswer,
     json::Field("enough", &sessionAnswer::enough),
     json::Field("session", &sessionAnswer::session))
+
+// The answer of POST /api/session-review.
+struct sessionReviewAnswer {
+  advisor::SessionReport report;
+  session::Summary session;
+};
+KV_JSON_FIELDS(sessionReviewAnswer,
+    json::Field("report", &sessionReviewAnswer::report),
+    json::Field("session", &sessionReviewAnswer::session))
 
 // The answer of POST /api/weekly.
 struct weeklyAnswer {

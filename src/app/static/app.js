@@ -804,8 +804,8 @@ function checkupResult(c) {
     h('p', { class: 'muted small', text: `Based on your save from ${ago(c.savedAt)}` }),
     h('p', { class: 'lead', text: c.data.summary }),
     h('ol', { class: 'findings' }, (c.data.findings || []).map((f) =>
-      h('li', { class: `impact-${f.impact}` },
-        h('span', { class: 'tag', text: titleCase(f.area) }),
+      h('li', { class: f.impact ? `impact-${f.impact}` : '' },
+        f.area ? h('span', { class: 'tag', text: titleCase(f.area) }) : null,
         h('strong', { text: f.finding }),
         h('p', { text: f.action })))));
 }

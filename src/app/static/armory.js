@@ -1,7 +1,8 @@
 'use strict';
 // Tab switching, the shared tooltip, the character bar at the top, the
 // Character view (paper doll, attributes, talents, professions, hunting log),
-// the Gear view (upgrade candidates) and the quest lists of the Route view.
+// the Gear view (upgrade candidates and the coach's upgrade paths) and the
+// quest lists of the Route view.
 // All drawings are line art made here; text from the game goes in as text.
 
 const TABS = ['today', 'route', 'character', 'gear', 'coach', 'endgame', 'settings'];
@@ -627,32 +628,108 @@ function slotReason(item, level) {
   return qualityOf(item) <= 1 ? QUALITY_WORDS[qualityOf(item)] : '';
 }
 
+// ---- Gear view: upgrade paths from the coach ----
+
+const SOURCE_LABELS = {
+  dungeon: 'Dungeon', auction: 'Auction House', craft: 'Craft it', vendor: 'Vendor', drop: 'World drop',
+  bags: 'In your bags', quest: 'Quest reward',
+};
+
+// Per character key: {busy, error, data, savedAt}; the replies outlive a
+// reload through kv.paths.
+const upgradePaths = {};
+try {
+  const kept = JSON.parse(stored('kv.paths') || '{}');
+  for (const [key, entry] of Object.entries(kept)) {
+    if (entry && entry.data) upgradePaths[key] = { data: entry.data, savedAt: entry.savedAt };
+  }
+} catch { /* a damaged copy is forgotten */ }
+
+function keepPaths() {
+  const kept = {};
+  for (const [key, entry] of Object.entries(upgradePaths)) {
+    if (entry.data) kept[key] = { data: entry.data, savedAt: entry.savedAt };
+  }
+  store('kv.paths', JSON.stringify(kept));
+}
+
+async function findUpgrades(ch) {
+  const entry = upgradePaths[ch.key] = Object.assign(upgradePaths[ch.key] || {}, { busy: true, error: '' });
+  const savedAt = ch.snapshot.savedAt;
+  renderGear(current());
+  try {
+    entry.data = await post('/api/upgrades', { key: ch.key });
+    entry.savedAt = savedAt;
+    keepPaths();
+  } catch (err) {
+    entry.error = err.message;
+  }
+  entry.busy = false;
+  renderGear(current());
+}
+
+// An option the coach should have left out: a verdict or a doubt as its item.
+function doubtfulOption(o) {
+  const item = (o.item || '').toLowerCase();
+  const note = (o.note || '').toLowerCase();
+  const verdict = (text) => ['not usable', 'unusable', 'not applicable', 'n/a'].some((w) => text.includes(w));
+  return !item || verdict(item) || verdict(note) || (item.includes('?') && !item.includes('probably'));
+}
+
+function aiOptions(slotPaths) {
+  return ((slotPaths && slotPaths.options) || []).filter((o) => !doubtfulOption(o)).map((o) => h('li', { class: 'option' },
+    h('div', {}, SOURCE_LABELS[o.source] ? h('span', { class: 'tag ai', text: SOURCE_LABELS[o.source] }) : null, ' ',
+      h('strong', { text: o.item }), o.level > 0 ? ` · req ${o.level}` : ''),
+    o.where ? h('p', { class: 'muted small', text: o.where }) : null,
+    o.note ? h('p', { class: 'muted small', text: o.note }) : null));
+}
+
+function gearHead(ch, snap, paths, keySet) {
+  return h('div', { class: 'card gear-head' },
+    h('div', { class: 'card-head' },
+      h('div', {}, h('h2', { text: 'Upgrade paths' }),
+        h('p', { class: 'muted small', text: 'The slots that hold you back most, and where a better item waits.' })),
+      h('button', {
+        type: 'button', class: 'btn btn-primary', id: 'find-upgrades', text: paths.busy ? 'Finding…' : 'Find upgrade paths',
+        disabled: !snap || paths.busy || !keySet,
+        title: keySet ? '' : 'Add an AI key (or sign in to Wayloom Coach) in Settings first.',
+        onclick: () => findUpgrades(ch),
+      })),
+    paths.busy ? h('p', { class: 'muted small', text: 'The coach is looking through your gear. This can take a minute.' }) : null,
+    paths.error ? h('p', { class: 'field-error', text: paths.error }) : null,
+    paths.data && paths.data.summary ? h('p', { class: 'lead paths-summary', text: paths.data.summary }) : null,
+    paths.data ? h('p', { class: 'muted small', text: `Based on your save from ${ago(paths.savedAt)}` }) : null);
+}
+
 function renderGear(ch) {
   const snap = ch && ch.snapshot;
   const keySet = !!(state.key && state.key.set);
-  patch($('gear-view'), [ch && ch.key, snap && snap.savedAt, liveOf(ch), keySet], () => {
-    const head = h('div', { class: 'card gear-head' },
-      h('div', { class: 'card-head' },
-        h('div', {}, h('h2', { text: 'Upgrade paths' }),
-          h('p', { class: 'muted small', text: 'The slots that hold you back most, and where a better item waits.' })),
-        h('button', { type: 'button', class: 'btn btn-primary', id: 'find-upgrades', text: 'Find upgrade paths', disabled: true,
-          title: 'Upgrade paths from the coach arrive in a coming version.' })));
+  const paths = (ch && upgradePaths[ch.key]) || {};
+  patch($('gear-view'), [ch && ch.key, snap && snap.savedAt, liveOf(ch), keySet, paths.busy, paths.error, paths.data, paths.savedAt,
+    Math.floor(Date.now() / 30000)], () => {
+    const head = gearHead(ch, snap, paths, keySet);
     if (!snap) return [head, h('div', { class: 'card' }, h('p', { class: 'muted', text: 'Sync from the game to see your gear.' }))];
     const level = liveChar(ch).level;
     const gear = gearBySlot(snap);
+    const named = new Map(((paths.data && paths.data.slots) || []).map((s) => [s.slot, s]));
     const candidates = DOLL_LEFT.concat(DOLL_RIGHT, DOLL_WEAPONS).filter((s) => s !== 4 && s !== 19)
       .map((slot) => {
         const item = gear.get(slot);
-        return { slot, item, weak: weakness(slot, item, level), path: !!bagUpgradeFor(snap, slot) || questRewardsFor(snap, slot).length > 0 };
+        const ai = named.get(slot);
+        return {
+          slot, item, ai, weak: weakness(slot, item, level),
+          path: !!ai || !!bagUpgradeFor(snap, slot) || questRewardsFor(snap, slot).length > 0,
+        };
       })
-      .filter((x) => x.weak !== null)
-      .sort((a, b) => (b.path - a.path) || (b.weak - a.weak));
-    const shown = candidates.filter((x) => x.path || x.weak >= 8).slice(0, 6);
+      .filter((x) => x.weak !== null || x.ai)
+      .sort((a, b) => (b.path - a.path) || ((b.weak ?? -1) - (a.weak ?? -1)));
+    const shown = paths.data ? candidates.filter((x) => x.path) : candidates.filter((x) => x.path || x.weak >= 8).slice(0, 6);
+    const behind = paths.data ? candidates.filter((x) => !x.path && x.weak >= 8) : [];
     const loose = (snap.upgrades || []).filter((u) => u.name && !u.slot);
     const body = shown.length
-      ? h('div', { class: 'upgrade-list' }, shown.map(({ slot, item }) => {
-        const reason = slotReason(item, level);
-        const options = slotOptions(snap, slot);
+      ? h('div', { class: 'upgrade-list' }, shown.map(({ slot, item, ai }) => {
+        const reason = (ai && ai.why) || slotReason(item, level);
+        const options = slotOptions(snap, slot).concat(aiOptions(ai));
         return h('div', { class: 'card upgrade-slot' },
           slotTile(slot, item, snap, level),
           h('div', { class: 'upgrade-body' },
@@ -662,6 +739,7 @@ function renderGear(ch) {
       }))
       : h('div', { class: 'card' }, h('p', { class: 'muted', text: 'Nothing stands out: your gear fits your level.' }));
     return [head, body,
+      behind.length ? h('p', { class: 'notice' }, `Also behind your level: ${behind.map((x) => SLOT_LABELS[x.slot]).join(', ')}`) : null,
       loose.length ? h('p', { class: 'notice' }, `In your bags now: ${loose.map((u) => gameText(u.name)).join(', ')}. Equip it.`) : null];
   });
 }
