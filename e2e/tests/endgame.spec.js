@@ -57,7 +57,7 @@ function endgamePosts(page) {
   return seen;
 }
 
-test('below level 50 the tab previews the coach until asked for the cards', async ({ page, companion }) => {
+test('below level 50 the tab previews the coach until asked for the cards', async ({ page, companion }, testInfo) => {
   await companion.sync({ level: 49 });
   const posts = endgamePosts(page);
   await open(page, companion);
@@ -69,6 +69,7 @@ test('below level 50 the tab previews the coach until asked for the cards', asyn
   await expect(preview.locator('p.muted').first()).toHaveText('1 level to go. When you get there, this is where the max-level coach lives:');
   await expect(preview.locator('.eg-preview-list li strong')).toHaveText(['Gold goal', 'Gear Journey', 'Dungeon debrief', 'Raid Ready', 'Weekly recap', 'Alt coach, crafting profit and PvP rank']);
   expect(posts.count).toBe(0);
+  await screenshots(page, testInfo, 'endgame-preview');
 
   await preview.getByRole('button', { name: 'Show the cards anyway' }).click();
   await expect(page.locator('.eg-card')).toHaveCount(8);
@@ -128,7 +129,7 @@ test('a level-60 character: facts, a gold goal, plans and the recap', async ({ p
 
   // A plan: thinking first, then the report, the model's markup shown as text.
   companion.fake.delay = 600;
-  companion.fake.advice = {
+  companion.fake.answers.endgame = {
     headline: '<b>B-week</b>: 1 run, 750g to go.', grade: 'B',
     steps: [{ title: '<img src=x onerror=alert(1)>Run Stratholme twice', detail: 'Live side first.' }, { title: 'Post Dreamfoil', detail: '' }],
     watch: ['Onyxia key missing'], shareLine: 'This week: 1 Stratholme run and an epic with Wayloom.',
@@ -142,7 +143,7 @@ test('a level-60 character: facts, a gold goal, plans and the recap', async ({ p
   await expect(recap.locator('.eg-plan b, .eg-plan img')).toHaveCount(0);
   await expect(recap.locator('.eg-steps > li > strong')).toHaveText(['<img src=x onerror=alert(1)>Run Stratholme twice', 'Post Dreamfoil']);
   await expect(recap.locator('.eg-watch li')).toHaveText(['Onyxia key missing']);
-  await screenshots(page, testInfo, 'endgame-recap');
+  await screenshots(page, testInfo, 'endgame-recap', recap);
   await page.evaluate(() => { window.scrollTo(0, 0); $('main').scrollTop = 0; });
   await screenshots(page, testInfo, 'endgame');
 
@@ -175,7 +176,7 @@ test('a plan that ends while the goal is being typed is drawn once the field is 
   const pvp = page.locator('.eg-card[data-feature="pvp"]');
   await expect(pvp.getByRole('button', { name: 'Plan my rank' })).toBeEnabled();
   companion.fake.delay = 800;
-  companion.fake.advice = { headline: 'Sergeant: aim for 5-8k honor.', grade: '', steps: [], watch: [], shareLine: '' };
+  companion.fake.answers.endgame = { headline: 'Sergeant: aim for 5-8k honor.', grade: '', steps: [], watch: [], shareLine: '' };
   await pvp.getByRole('button', { name: 'Plan my rank' }).click();
   const field = page.locator('.eg-card[data-feature="gold"]').getByLabel('Gold goal');
   await field.click();
