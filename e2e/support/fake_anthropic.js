@@ -1,6 +1,6 @@
 // A fake of Anthropic's API on 127.0.0.1: model look-ups for key checks,
 // message creation answering in the asked schema (the advice, check-up,
-// session review or upgrade paths the test sets), and streamed
+// session review, upgrade paths or max-level plan the test sets), and streamed
 // message creation (the chat) in the API's real event shapes, paced by the
 // test.
 'use strict';
@@ -17,6 +17,7 @@ function schemaKind(request) {
   const schema = request.output_config && request.output_config.format && request.output_config.format.schema;
   const props = (schema && schema.properties) || {};
   if (props.findings) return 'review';
+  if (props.watch) return 'endgame';
   if (props.grade) return 'session_review';
   if (props.slots) return 'upgrades';
   return 'advice';

@@ -77,6 +77,8 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
       Config(store),
       Addon(std::move(addon)),
       newProvider(std::move(new_provider)),
+      Goals(std::make_unique<endgame::GoalStore>(Config->GoalsPath(),
+                                                 [this](std::string line) { LogLineText(std::move(line)); })),
       SelfPath(platform::SelfPath()),
       web_(EmbeddedTree(EmbeddedFiles_web())->Sub("static")),
       addon_version_(CarriedAddonVersion(Addon)),
@@ -345,6 +347,10 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/chat/reset", bind(&App::handleChatReset));
   router->Add("POST", "/api/review", bind(&App::handleReview));
   router->Add("POST", "/api/upgrades", bind(&App::handleUpgrades));
+  router->Add("POST", "/api/endgame", bind(&App::handleEndgame));
+  router->Add("POST", "/api/endgame/plan", bind(&App::handleEndgamePlan));
+  router->Add("POST", "/api/endgame/goal", bind(&App::handleEndgameGoal));
+  router->Add("POST", "/api/endgame/recap-email", bind(&App::handleRecapEmail));
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;

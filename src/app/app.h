@@ -27,6 +27,8 @@
 #include "base/file_tree.h"
 #include "base/signal.h"
 #include "config/settings_store.h"
+#include "endgame/goal_store.h"
+#include "endgame/measure.h"
 #include "engine/engine.h"
 #include "wow/install.h"
 
@@ -115,6 +117,8 @@ class App {
   // Builds a provider from a key and the settings (advisor::ClaudeFactory;
   // tests hand in their own). Runs under mu_, so it must do no network work.
   const advisor::ProviderFactory newProvider;
+  // The gold goals (goals.json) and the last weekly recaps.
+  const std::unique_ptr<endgame::GoalStore> Goals;
   // The running program's file, found once at start.
   const std::string SelfPath;
   // Open live-update streams and subscriptions.
@@ -159,6 +163,22 @@ class App {
   void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleSession(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleWeekly(const Context&, const web::Request&, web::Response&, const PathValues&);
+
+  // The Level 60 tab (endgame_endpoints.cc).
+  void handleEndgame(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleEndgamePlan(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleEndgameGoal(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleRecapEmail(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // What the character's max-level measures read, owned.
+  struct EndgameInput {
+    std::shared_ptr<const contract::Snapshot> snapshot;
+    std::vector<session::Point> history;
+    std::vector<std::shared_ptr<const contract::Snapshot>> others;
+    std::optional<endgame::Goal> goal;
+    int64_t now = 0;
+    endgame::Input view() const;
+  };
+  EndgameInput endgameInput(const std::string& key);
 
   // The detected installation with its flavours' character counts and
   // install refusals, taken together so that the dashboard never walks the

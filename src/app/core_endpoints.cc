@@ -11,19 +11,6 @@
 #include "wow/install_refusal.h"
 
 namespace kv::app {
-namespace {
-
-// Reads the body into `body`; false (with the 400 answered) when it cannot.
-template <class T>
-bool ReadBody(const web::Request& req, web::Response& res, T& body) {
-  if (auto read = readJSON(req, body); !read) {
-    writeError(res, 400, read.error().Text());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<App::CharacterSession> App::SessionFor(const web::Request& req, web::Response& res) {
   keyRequest body;

@@ -37,4 +37,14 @@ Status readJSON(const web::Request& request, T& target, size_t limit = kMaxJsonB
   return json::FromJson(value, target);
 }
 
+// Reads the body into `body`; false (with the 400 answered) when it cannot.
+template <class T>
+bool ReadBody(const web::Request& request, web::Response& response, T& body) {
+  if (auto read = readJSON(request, body); !read) {
+    writeError(response, 400, read.error().Text());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace kv::app
