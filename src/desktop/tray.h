@@ -9,6 +9,7 @@
 #include <string>
 
 struct _AppIndicator;
+struct _GDBusConnection;
 struct _GtkWidget;
 
 namespace kv::desktop {
@@ -27,10 +28,24 @@ class Tray {
   Tray& operator=(const Tray&) = delete;
 
  private:
-  Tray(std::function<void()> open, std::function<void()> quit);
+  Tray(std::function<void()> open, std::function<void()> quit, std::string icon_folder, _GDBusConnection* bus);
+
+  // Makes the menu and the indicator that shows it.
+  void MakeIndicator();
+  // Takes the indicator off the bus when it never reached the panel's
+  // watcher, and makes a new one.
+  void RemakeIndicator();
+  // Looks a while after a watcher came whether the indicator reached it.
+  void CheckLater();
+  void StopCheck();
 
   const std::function<void()> open_;
   const std::function<void()> quit_;
+  const std::string icon_folder_;
+  _GDBusConnection* bus_ = nullptr;
+  unsigned watcher_watch_ = 0;
+  unsigned check_ = 0;
+  int remakes_left_ = 0;
   _AppIndicator* indicator_ = nullptr;
   _GtkWidget* menu_ = nullptr;
 };

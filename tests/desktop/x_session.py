@@ -14,6 +14,28 @@ class XSession:
     (raising and focusing windows is the window manager's work)."""
 
     def __init__(self, width=1920, height=1080):
+        self.xvfb = self.window_manager = None
+        # A server the window manager could not start on (as when another
+        # server answers on the same display number) stays up until a try
+        # works, so that the next try gets another number.
+        given_up = []
+        try:
+            for _ in range(3):
+                self._start_server(width, height)
+                if self._start_window_manager():
+                    break
+                given_up.append(self.xvfb)
+            else:
+                raise RuntimeError("the window manager did not start on Xvfb")
+        except BaseException:
+            self.close()
+            raise
+        finally:
+            for server in given_up:
+                server.terminate()
+                server.wait(5)
+
+    def _start_server(self, width, height):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
@@ -25,16 +47,54 @@ class XSession:
             self.xvfb.kill()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+
+    def _start_window_manager(self):
+        """Starts openbox when installed; False when it ended or never took
+        the screen."""
         self.window_manager = None
-        if shutil.which("openbox"):
-            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(self._manager_ready, 5)
+        if not shutil.which("openbox"):
+            return True
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        # A fraction of a second mostly; far longer on a busy machine.
+        wait_for(lambda: manager.poll() is not None or self._manager_ready(), 30)
+        if manager.poll() is not None or not self._manager_ready():
+            manager.kill()
+            manager.wait()
+            return False
+        self.window_manager = manager
+        self._take_keys_from_xtest()
+        return True
 
     def _manager_ready(self):
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(), capture_output=True,
                              text=True).stdout
         return "window id" in out
+
+    def _desktops(self):
+        out = subprocess.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], env=self.env(), capture_output=True,
+                             text=True).stdout
+        return int(out.rsplit("=", 1)[1]) if "=" in out else None
+
+    def _take_keys_from_xtest(self):
+        """Returns once the window manager has its key bindings for the keys
+        xdotool types. The first key typed moves the server's keyboard over
+        to the XTEST one, which tells every client that the key map changed;
+        the window manager then drops its key bindings and grabs them again,
+        and a key typed before it has (a test's close key) reaches the window
+        instead. So a key nothing acts on is typed first, and the window
+        manager is asked to change the number of desktops and back, which it
+        does only after the events that came before."""
+        # Set once the window manager has started up, a while after it took
+        # the screen.
+        desktops = wait_for(self._desktops, 30)
+        if desktops is None:
+            raise RuntimeError("the window manager shows no number of desktops")
+        self.xdotool("key", "shift")
+        for count in (desktops + 1, desktops):
+            self.xdotool("set_num_desktops", str(count))
+            if not wait_for(lambda: self._desktops() == count, 10):
+                raise RuntimeError("the window manager did not change the number of desktops")
 
     def env(self, **extra):
         env = {"PATH": "/usr/bin:/bin", "DISPLAY": self.display, "NO_AT_BRIDGE": "1"}
