@@ -1,13 +1,16 @@
 // The check-up, upgrade paths and session review endpoints over a real
 // socket: a character the engine watches, a provider talking to a fake
-// Anthropic API.
+// Anthropic or OpenAI-style API.
 #include <thread>
 
 #include <gmock/gmock.h>
 
 #include "advisor/claude.h"
+#include "advisor/compat.h"
 #include "app/app_server_test_fixture.h"
 #include "support/fake_anthropic.h"
+#include "support/fake_openai.h"
+#include "support/raw_socket.h"
 #include "support/saved_variables.h"
 #include "support/scoped_env.h"
 
@@ -16,46 +19,31 @@ namespace {
 
 using json::Json;
 using testing::FakeAnthropic;
+using testing::FakeOpenAI;
 using testing::Scripted;
 
-constexpr char kSave[] = "wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Thrall/SavedVariables/Wayloom.lua";
 constexpr char kThrall[] = R"({"key":"Thrall-Whitemane"})";
-
-int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 class AnalysisEndpointsTest : public AppServerTest {
  protected:
   void SetUp() override {
-    // A save from 20 minutes ago starts the session.
-    dir_.Write(kSave, testing::SavedVariablesText(testing::SampleSync(3, 0, "load", NowSeconds() - 1200)));
     AppServerTest::SetUp();
-    ASSERT_TRUE(store_->Update([&](config::Settings& s) { s.wowRoot = dir_.Join("wow"); }).ok());
-    StopServer();
-    app_ = App::New("0.1.0-test", store_.get(), nullptr,
-                    [this](const std::string& key, const config::Settings& settings)
-                        -> Result<std::shared_ptr<advisor::Provider>> {
-                      advisor::AnthropicOptions options;
-                      options.base_url = fake_.url();
-                      options.max_retries = 0;
-                      return std::shared_ptr<advisor::Provider>(advisor::NewClaude(key, settings.model, "low", options));
-                    });
-    StartServer([this](int port) { return app_->Handler(port); });
-    running_ = std::thread([this] { app_->Run(run_); });
-    for (int i = 0; i < 100 && app_->Engine->Characters().empty(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(app_->Engine->Characters().size(), 1u);
-  }
-  void TearDown() override {
-    run_.Cancel();
-    if (running_.joinable()) running_.join();
-    AppServerTest::TearDown();
+    // A save from 20 minutes ago starts the session.
+    dir_.Write(kThrallSave, testing::SavedVariablesText(testing::SampleSync(3, 0, "load", NowSeconds() - 1200)));
+    // Claude, or OpenAI when the settings choose it, each at its fake.
+    ASSERT_NO_FATAL_FAILURE(RunApp([this](const std::string& key, const config::Settings& settings)
+                                       -> Result<std::shared_ptr<advisor::Provider>> {
+      if (settings.aiProvider == "openai") {
+        return std::shared_ptr<advisor::Provider>(
+            advisor::NewCompat(advisor::OpenAIVendor(), key, settings.openaiModel, "low", openai_.url("/v1")));
+      }
+      advisor::AnthropicOptions options;
+      options.base_url = anthropic_.url();
+      options.max_retries = 0;
+      return std::shared_ptr<advisor::Provider>(advisor::NewClaude(key, settings.model, "low", options));
+    }));
   }
 
-  http::Response Post(const std::string& path, const std::string& body) {
-    return Send({.method = "POST", .url = Url(path), .headers = {{"Cookie", Cookie()}}, .body = body});
-  }
   bool Logged(const std::string& line) {
     for (const auto& entry : app_->state(port_).log) {
       if (entry.text == line) return true;
@@ -63,10 +51,10 @@ class AnalysisEndpointsTest : public AppServerTest {
     return false;
   }
 
-  testing::ScopedEnv key_env_{"ANTHROPIC_API_KEY", "sk-ant-api03-test"};
-  FakeAnthropic fake_;
-  Context run_ = Context::Background().WithCancel();
-  std::thread running_;
+  testing::ScopedEnv anthropic_key_{"ANTHROPIC_API_KEY", "sk-ant-api03-test"};
+  testing::ScopedEnv openai_key_{"OPENAI_API_KEY", "sk-proj-test"};
+  FakeAnthropic anthropic_;
+  FakeOpenAI openai_;
 };
 
 TEST_F(AnalysisEndpointsTest, AnswersWithTheCleanedRecordAndLogsIt) {
@@ -92,7 +80,7 @@ TEST_F(AnalysisEndpointsTest, AnswersWithTheCleanedRecordAndLogsIt) {
        "Upgrade paths ready for Thrall-Whitemane"},
   };
   for (const auto& c : cases) {
-    fake_.Enqueue(Scripted{200, FakeAnthropic::Message(c.answer)});
+    anthropic_.Enqueue(Scripted{200, FakeAnthropic::Message(c.answer)});
     const http::Response res = Post(c.path, kThrall);
     ASSERT_EQ(res.status, 200) << c.path << ": " << res.body;
     EXPECT_EQ(Json::parse(res.body), c.want) << c.path;
@@ -119,11 +107,11 @@ TEST_F(AnalysisEndpointsTest, FailuresAreSentences) {
        "The AI declined this request. Rephrase the question and try again."},
   };
   for (const auto& c : cases) {
-    const size_t before = fake_.RequestCount();
-    if (c.vendor) fake_.Enqueue(*c.vendor);
+    const size_t before = anthropic_.RequestCount();
+    if (c.vendor) anthropic_.Enqueue(*c.vendor);
     const http::Response res = Post(c.path, c.body);
     EXPECT_EQ(res.status, c.status) << c.path << " " << c.body;
-    EXPECT_EQ(fake_.RequestCount(), before + (c.vendor ? 1 : 0)) << c.path << " " << c.body;
+    EXPECT_EQ(anthropic_.RequestCount(), before + (c.vendor ? 1 : 0)) << c.path << " " << c.body;
     const auto answer = json::Parse(res.body);
     ASSERT_TRUE(answer.ok()) << res.body;
     if (c.error.empty()) {
@@ -144,15 +132,15 @@ TEST_F(AnalysisEndpointsTest, ReviewsTheSessionWithItsMoneyAsGameText) {
   // A level later, with more money: a session worth reviewing.
   Json sync = testing::SampleSync(4, 0, "reload", NowSeconds(), 21);
   sync["character"]["money"] = 157556;
-  dir_.Write(kSave, testing::SavedVariablesText(sync));
+  dir_.Write(kThrallSave, testing::SavedVariablesText(sync));
   for (int i = 0; i < 100 && !app_->Engine->Session("Thrall-Whitemane").second.Enough(); ++i) {
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(app_->Engine->Session("Thrall-Whitemane").second.Enough());
 
-  fake_.Enqueue(Scripted{200, FakeAnthropic::Message(
-                                  R"({"grade":"E","headline":"A level in 20m.","wins":["1 level"],"timeLost":[],)"
-                                  R"("nextTime":[],"shareLine":"Up a level."})")});
+  anthropic_.Enqueue(Scripted{200, FakeAnthropic::Message(
+                                       R"({"grade":"E","headline":"A level in 20m.","wins":["1 level"],"timeLost":[],)"
+                                       R"("nextTime":[],"shareLine":"Up a level."})")});
   const http::Response res = Post("/api/session-review", kThrall);
   ASSERT_EQ(res.status, 200) << res.body;
   const Json answer = Json::parse(res.body);
@@ -161,10 +149,50 @@ TEST_F(AnalysisEndpointsTest, ReviewsTheSessionWithItsMoneyAsGameText) {
   EXPECT_EQ(answer["session"]["endLevel"], 21);
   EXPECT_TRUE(Logged("Session review ready for Thrall-Whitemane"));
 
-  const std::string user = fake_.LastRequest().Json()["messages"][0]["content"][0]["text"];
+  const std::string user = anthropic_.LastRequest().Json()["messages"][0]["content"][0]["text"];
   EXPECT_THAT(user, ::testing::StartsWith("Session:\n{"));
   EXPECT_THAT(user, ::testing::HasSubstr(R"("moneyGained":"3g 41s")"));
   EXPECT_THAT(user, ::testing::HasSubstr("\n\nGame snapshot at the end of the session:\n"));
+}
+
+// A page that closes its check-up request ends the vendor call at once, on
+// either protocol, and the worker that ran it is free again.
+TEST_F(AnalysisEndpointsTest, APageThatGoesAwayEndsTheVendorCall) {
+  // One worker: a next request is answered only after the first one's
+  // handler has returned.
+  StopServer();
+  StartServer([this](int port) { return app_->Handler(port); }, {.workers = 1});
+  constexpr char kReview[] = R"({"summary":"Train.","findings":[]})";
+  const struct {
+    std::string provider;  // as the settings name it
+    testing::ScriptedServer& vendor;
+    Scripted review;  // the vendor's check-up answer
+  } cases[] = {
+      {"anthropic", anthropic_, Scripted{200, FakeAnthropic::Message(kReview)}},
+      {"openai", openai_, Scripted{200, FakeOpenAI::Completion(kReview)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.provider);
+    ASSERT_TRUE(store_->Update([&](config::Settings& s) { s.aiProvider = c.provider; }).ok());
+    Scripted held = c.review;
+    held.hold_before = 0;
+    c.vendor.Enqueue(held);
+    {
+      testing::RawSocket page(port_);
+      ASSERT_TRUE(page.Send(PostText("/api/review", kThrall)));
+      ASSERT_TRUE(c.vendor.WaitForHold(10s));
+    }
+    // The vendor sees its connection close while it still holds the answer.
+    if (!c.vendor.WaitForHangUps(1, 10s)) {
+      ADD_FAILURE() << "the vendor call outlived the page";
+      c.vendor.Release();  // lets the worker go for the rest of the test
+    }
+    // The one worker is free for the next check-up.
+    c.vendor.Enqueue(c.review);
+    const http::Response res = Post("/api/review", kThrall);
+    ASSERT_EQ(res.status, 200) << res.body;
+    EXPECT_EQ(Json::parse(res.body)["summary"], "Train.");
+  }
 }
 
 }  // namespace

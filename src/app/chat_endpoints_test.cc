@@ -1,7 +1,5 @@
 // The coach chat's endpoints over a real socket: a character the engine
 // watches, a provider talking to a fake Anthropic API that streams.
-#include <thread>
-
 #include <gmock/gmock.h>
 
 #include "advisor/advice.h"
@@ -22,8 +20,6 @@ using testing::Scripted;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr char kSave[] = "wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Thrall/SavedVariables/Wayloom.lua";
-
 std::string Event(const Json& event) { return "data: " + event.dump() + "\n\n"; }
 std::string TextEvent(const std::string& text) { return Event({{"type", "text"}, {"text", text}}); }
 std::string ErrorEvent(const std::string& error) { return Event({{"type", "error"}, {"error", error}}); }
@@ -32,38 +28,21 @@ const std::string kDone = Event({{"type", "done"}});
 class ChatEndpointsTest : public AppServerTest {
  protected:
   void SetUp() override {
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    dir_.Write(kSave, testing::SavedVariablesText(testing::SampleSync(3, 0, "load", now)));
     AppServerTest::SetUp();
-    ASSERT_TRUE(store_->Update([&](config::Settings& s) { s.wowRoot = dir_.Join("wow"); }).ok());
+    dir_.Write(kThrallSave, testing::SavedVariablesText(testing::SampleSync(3, 0, "load", NowSeconds())));
     fake_.SetDefault(FakeAnthropic::Stream({"Head ", "north."}));
-    StopServer();
     // Claude at the fake, with a time-out a test can shorten.
-    app_ = App::New("0.1.0-test", store_.get(), nullptr,
-                    [this](const std::string& key, const config::Settings& settings)
-                        -> Result<std::shared_ptr<advisor::Provider>> {
-                      advisor::AnthropicOptions options;
-                      options.base_url = fake_.url();
-                      options.max_retries = 0;
-                      options.timeout = timeout_;
-                      return std::shared_ptr<advisor::Provider>(advisor::NewClaude(key, settings.model, "low", options));
-                    });
-    StartServer([this](int port) { return app_->Handler(port); });
-    running_ = std::thread([this] { app_->Run(run_); });
-    for (int i = 0; i < 100 && app_->Engine->Characters().empty(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(app_->Engine->Characters().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(RunApp([this](const std::string& key, const config::Settings& settings)
+                                       -> Result<std::shared_ptr<advisor::Provider>> {
+      advisor::AnthropicOptions options;
+      options.base_url = fake_.url();
+      options.max_retries = 0;
+      options.timeout = timeout_;
+      return std::shared_ptr<advisor::Provider>(advisor::NewClaude(key, settings.model, "low", options));
+    }));
     key_ = app_->Engine->Characters()[0].key;
   }
-  void TearDown() override {
-    run_.Cancel();
-    if (running_.joinable()) running_.join();
-    AppServerTest::TearDown();
-  }
 
-  http::Response Post(const std::string& path, const std::string& body) {
-    return Send({.method = "POST", .url = Url(path), .headers = {{"Cookie", Cookie()}}, .body = body});
-  }
   http::Response Ask(const std::string& message, const std::string& key = "") {
     return Post("/api/chat", Json{{"key", key.empty() ? key_ : key}, {"message", message}}.dump());
   }
@@ -78,8 +57,6 @@ class ChatEndpointsTest : public AppServerTest {
   testing::ScopedEnv key_env_{"ANTHROPIC_API_KEY", "sk-ant-api03-test"};
   FakeAnthropic fake_;
   std::chrono::milliseconds timeout_{10000};
-  Context run_ = Context::Background().WithCancel();
-  std::thread running_;
   std::string key_;
 };
 
@@ -215,10 +192,7 @@ TEST_F(ChatEndpointsTest, APageThatGoesAwayEndsTheVendorCall) {
   fake_.Enqueue(held);
   {
     testing::RawSocket page(port_);
-    const std::string body = Json{{"key", key_}, {"message", "Where next?"}}.dump();
-    ASSERT_TRUE(page.Send(fmt::format("POST /api/chat HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nCookie: {}\r\n"
-                                      "Content-Type: application/json\r\nContent-Length: {}\r\n\r\n{}",
-                                      port_, Cookie(), body.size(), body)));
+    ASSERT_TRUE(page.Send(PostText("/api/chat", Json{{"key", key_}, {"message", "Where next?"}}.dump())));
     EXPECT_THAT(page.Receive(5s, TextEvent("first ")), HasSubstr(TextEvent("first ")));
   }
   // The fake sees its connection close while it still holds the rest.

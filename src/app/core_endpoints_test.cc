@@ -1,8 +1,5 @@
 // The dashboard's everyday endpoints over a real socket, with a game folder
 // the core's engine watches.
-#include <atomic>
-#include <thread>
-
 #include "app/app_server_test_fixture.h"
 #include "base/atomic_file.h"
 #include "base/file_tree.h"
@@ -12,38 +9,16 @@
 namespace kv::app {
 namespace {
 
-constexpr char kSave[] = "wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Thrall/SavedVariables/Wayloom.lua";
-
 class CoreEndpointsTest : public AppServerTest {
  protected:
   void SetUp() override {
-    dir_.Write("wow/_classic_era_/Interface/AddOns/Wayloom/Wayloom.toc", "## Version: 1.2.0\n");
-    dir_.Write(kSave, testing::SavedVariablesText(testing::SampleSync(3, 0, "load", NowSeconds())));
     AppServerTest::SetUp();
-    ASSERT_TRUE(store_->Update([&](config::Settings& s) { s.wowRoot = dir_.Join("wow"); }).ok());
+    dir_.Write("wow/_classic_era_/Interface/AddOns/Wayloom/Wayloom.toc", "## Version: 1.2.0\n");
+    dir_.Write(kThrallSave, testing::SavedVariablesText(testing::SampleSync(3, 0, "load", NowSeconds())));
     // A core that carries a small addon tree.
     dir_.Write("carried/Wayloom.toc", "## Version: 2.0.0\n");
     dir_.Write("carried/Companion/Inbox.lua", "");
-    StopServer();
-    app_ = App::New("0.1.0-test", store_.get(), FolderTree(dir_.Join("carried")), advisor::ClaudeFactory);
-    StartServer([this](int port) { return app_->Handler(port); });
-    running_ = std::thread([this] { app_->Run(run_); });
-    for (int i = 0; i < 100 && app_->Engine->Characters().empty(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(app_->Engine->Characters().size(), 1u);
-  }
-  void TearDown() override {
-    run_.Cancel();
-    if (running_.joinable()) running_.join();
-    AppServerTest::TearDown();
-  }
-
-  static int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  }
-
-  http::Response Post(const std::string& path, const std::string& body) {
-    return Send({.method = "POST", .url = Url(path), .headers = {{"Cookie", Cookie()}}, .body = body});
+    ASSERT_NO_FATAL_FAILURE(RunApp(advisor::ClaudeFactory, FolderTree(dir_.Join("carried"))));
   }
 
   std::vector<std::string> LogTexts() {
@@ -60,8 +35,6 @@ class CoreEndpointsTest : public AppServerTest {
   }
 
   testing::ScopedEnv no_key_{"ANTHROPIC_API_KEY", nullptr};
-  const Context run_ = Context::Background().WithCancel();
-  std::thread running_;
 };
 
 TEST_F(CoreEndpointsTest, Failures) {

@@ -16,27 +16,27 @@ class HttpClientTest : public ::testing::Test {
   void SetUp() override {
     using web::Request;
     using web::Response;
-    fake_.Handle("POST", "/echo", [](const Request& req, Response& res) {
+    fake_.Handle("POST", "/echo", [](const Context&, const Request& req, Response& res) {
       res.status = 201;
       res.headers.Set("X-Seen", req.headers.Get("X-Test"));
       const auto body = req.Body(1 << 20);
       res.Send(body ? std::string(*body) : std::string(), "text/plain");
     });
-    fake_.Handle("GET", "/big", [](const Request&, Response& res) {
+    fake_.Handle("GET", "/big", [](const Context&, const Request&, Response& res) {
       res.Send(std::string(100000, 'x'), "text/plain");
     });
-    fake_.Handle("GET", "/big-error", [](const Request&, Response& res) {
+    fake_.Handle("GET", "/big-error", [](const Context&, const Request&, Response& res) {
       res.status = 503;
       res.Send(std::string(100000, 'e'), "text/plain");
     });
-    fake_.Handle("GET", "/slow", [](const Request&, Response& res) {
-      std::this_thread::sleep_for(3s);
+    fake_.Handle("GET", "/slow", [](const Context& ctx, const Request&, Response& res) {
+      ctx.SleepFor(3s);
       res.Send("late", "text/plain");
     });
-    fake_.Handle("GET", "/events", [](const Request&, Response& res) {
+    fake_.Handle("GET", "/events", [](const Context&, const Request&, Response& res) {
       res.Send("data: one\r\n\ndata: two\n\ndata: three", "text/event-stream");
     });
-    fake_.Handle("GET", "/missing", [](const Request&, Response& res) {
+    fake_.Handle("GET", "/missing", [](const Context&, const Request&, Response& res) {
       res.status = 404;
       res.Send("{\"error\":\"nope\"}", "application/json");
     });

@@ -19,10 +19,10 @@ void LocalServer::Handle(const std::string& method, const std::string& pattern, 
   routes_.push_back({method, std::regex(pattern), std::move(handler)});
 }
 
-void LocalServer::Serve(const web::Request& request, web::Response& response) const {
+void LocalServer::Serve(const Context& ctx, const web::Request& request, web::Response& response) const {
   for (const Route& route : routes_) {
     if (route.method == request.method && std::regex_match(request.path, route.pattern)) {
-      route.handler(request, response);
+      route.handler(ctx, request, response);
       return;
     }
   }
@@ -42,7 +42,9 @@ void LocalServer::Start() {
   }
   port_ = ntohs(addr.sin_port);
   server_ = std::make_unique<web::HttpServer>(
-      [this](const Context&, const web::Request& request, web::Response& response) { Serve(request, response); },
+      [this](const Context& ctx, const web::Request& request, web::Response& response) {
+        Serve(ctx, request, response);
+      },
       web::ServerOptions{.workers = 32});
   thread_ = std::thread([this, fd] { (void)server_->Serve(fd); });
 }

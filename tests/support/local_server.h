@@ -3,7 +3,6 @@
 // routes. Fakes of outside services build on it.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -16,7 +15,8 @@ namespace kv::testing {
 
 class LocalServer {
  public:
-  using Handler = std::function<void(const web::Request& request, web::Response& response)>;
+  // Takes the request's context, which ends when the client hangs up.
+  using Handler = web::Handler;
 
   LocalServer();
   ~LocalServer();
@@ -35,7 +35,7 @@ class LocalServer {
     std::regex pattern;
     Handler handler;
   };
-  void Serve(const web::Request& request, web::Response& response) const;
+  void Serve(const Context& ctx, const web::Request& request, web::Response& response) const;
 
   std::vector<Route> routes_;
   std::unique_ptr<web::HttpServer> server_;

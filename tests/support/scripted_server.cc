@@ -21,7 +21,6 @@ ScriptedServer::~ScriptedServer() {
     std::scoped_lock lock(mu_);
     stopping_ = true;
   }
-  wake_.notify_all();
   changed_.notify_all();
 }
 
@@ -56,15 +55,34 @@ size_t ScriptedServer::MostAtOnce() const {
 }
 
 void ScriptedServer::Route(const std::string& method, const std::string& pattern) {
-  server_.Handle(method, pattern,
-                 [this](const web::Request& request, web::Response& response) { Answer(request, response); });
+  server_.Handle(method, pattern, [this](const Context& ctx, const web::Request& request, web::Response& response) {
+    Answer(ctx, request, response);
+  });
 }
 
-void ScriptedServer::Answer(const web::Request& request, web::Response& response) {
+Context::Registration ScriptedServer::WakeOnHangUp(const Context& ctx) {
+  return ctx.OnCancel([this] {
+    std::scoped_lock lock(mu_);
+    changed_.notify_all();
+  });
+}
+
+void ScriptedServer::Hold(std::unique_lock<std::mutex>& lock, const Context& ctx) {
+  holding_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return released_ || stopping_ || ctx.Done(); });
+  holding_ = false;
+  released_ = false;
+}
+
+void ScriptedServer::Answer(const Context& ctx, const web::Request& request, web::Response& response) {
+  const auto wake = WakeOnHangUp(ctx);
+  // Read before taking mu_: the server's loop delivers the body, and a
+  // hang-up on that loop takes mu_ to wake the waiters.
+  const auto body = request.Body(64 << 20);
   Scripted reply;
   {
     std::unique_lock lock(mu_);
-    const auto body = request.Body(64 << 20);
     requests_.push_back(Recorded{request.method, request.path, request.target,
                                  body ? std::string(*body) : std::string(), request.headers});
     most_at_once_ = std::max(most_at_once_, ++at_once_);
@@ -75,9 +93,15 @@ void ScriptedServer::Answer(const web::Request& request, web::Response& response
       reply = default_;
     }
     if (reply.delay.count() > 0) {
-      wake_.wait_for(lock, reply.delay, [this] { return stopping_; });
+      changed_.wait_for(lock, reply.delay, [&] { return stopping_ || ctx.Done(); });
     }
     --at_once_;
+    if (reply.pieces.empty() && reply.hold_before == 0) Hold(lock, ctx);
+    if (ctx.Done()) {
+      ++hang_ups_;
+      changed_.notify_all();
+      return;
+    }
   }
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.headers.Set(name, value);
@@ -91,19 +115,11 @@ void ScriptedServer::Answer(const web::Request& request, web::Response& response
 }
 
 void ScriptedServer::WritePieces(const Scripted& reply, web::ChunkWriter& out) {
-  // A client that leaves wakes a held stream at once.
-  auto wake = out.context().OnCancel([this] {
-    std::scoped_lock lock(mu_);
-    changed_.notify_all();
-  });
+  const auto wake = WakeOnHangUp(out.context());
   for (size_t i = 0; i < reply.pieces.size(); ++i) {
     if (i == reply.hold_before) {
       std::unique_lock lock(mu_);
-      holding_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return released_ || stopping_ || out.context().Done(); });
-      holding_ = false;
-      released_ = false;
+      Hold(lock, out.context());
     }
     const size_t times = i == reply.repeat_piece ? reply.repeat_times : 1;
     for (size_t n = 0; n < times; ++n) {
@@ -126,6 +142,11 @@ void ScriptedServer::Release() {
 bool ScriptedServer::Holding() const {
   std::scoped_lock lock(mu_);
   return holding_;
+}
+
+bool ScriptedServer::WaitForHold(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mu_);
+  return changed_.wait_for(lock, timeout, [&] { return holding_; });
 }
 
 size_t ScriptedServer::HangUps() const {

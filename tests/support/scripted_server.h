@@ -1,7 +1,8 @@
 // ScriptedServer: a LocalServer that records every request it gets and
-// answers from a script (status, body, headers, a delay), in order, falling
-// back to a default answer. The AI vendor fakes build on it. Safe to script
-// and inspect from the test thread while the server runs.
+// answers from a script (status, body, headers, a delay, a hold), in order,
+// falling back to a default answer; a client that hangs up while its answer
+// waits or streams is counted. The AI vendor fakes build on it. Safe to
+// script and inspect from the test thread while the server runs.
 #pragma once
 
 #include <chrono>
@@ -23,13 +24,13 @@ struct Scripted {
   int status = 200;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::chrono::milliseconds delay{0};  // before answering
+  std::chrono::milliseconds delay{0};  // before answering; ends early when the client leaves
   std::string content_type = "application/json";
   // When not empty, the answer is an event stream: these pieces instead of
   // `body`, each written and flushed on its own.
   std::vector<std::string> pieces;
-  // The stream waits before this piece until the test calls Release (or
-  // the client leaves).
+  // The answer waits before this piece until the test calls Release (or
+  // the client leaves); 0 also holds an answer that is a plain `body`.
   size_t hold_before = SIZE_MAX;
   // The piece at `repeat_piece` is written `repeat_times` times in a row;
   // SIZE_MAX times means until the client leaves, a stream without end.
@@ -70,11 +71,13 @@ class ScriptedServer {
   // The most requests that were being answered at one time.
   size_t MostAtOnce() const;
 
-  // Lets one held stream go on.
+  // Lets one held answer go on.
   void Release();
-  // Whether a stream is held, waiting for Release.
+  // Whether an answer is held, waiting for Release.
   bool Holding() const;
-  // Streams whose client hung up before the last piece was written.
+  // Waits up to `timeout` for an answer to be held.
+  bool WaitForHold(std::chrono::milliseconds timeout) const;
+  // Answers whose client hung up before they were complete.
   size_t HangUps() const;
   // Waits up to `timeout` for HangUps() to reach `count`.
   bool WaitForHangUps(size_t count, std::chrono::milliseconds timeout) const;
@@ -88,22 +91,26 @@ class ScriptedServer {
   void Start() { server_.Start(); }
 
  private:
-  void Answer(const web::Request& request, web::Response& response);
+  void Answer(const Context& ctx, const web::Request& request, web::Response& response);
   // Writes a scripted stream's pieces, holding where the script says.
   void WritePieces(const Scripted& reply, web::ChunkWriter& out);
+  // Holds an answer until Release, the end of `ctx` or of the server;
+  // `lock` holds mu_, and WakeOnHangUp(ctx) is registered.
+  void Hold(std::unique_lock<std::mutex>& lock, const Context& ctx);
+  // Wakes changed_ when `ctx` ends; register before taking mu_.
+  Context::Registration WakeOnHangUp(const Context& ctx);
 
   mutable std::mutex mu_;
-  std::condition_variable wake_;  // ends delays when the server goes away
   bool stopping_ = false;         // guarded by mu_
   std::deque<Scripted> script_;   // guarded by mu_
   Scripted default_;              // guarded by mu_
   std::vector<Recorded> requests_;  // guarded by mu_
   size_t at_once_ = 0;              // guarded by mu_
   size_t most_at_once_ = 0;         // guarded by mu_
-  bool released_ = false;           // guarded by mu_; one Release, one held stream
+  bool released_ = false;           // guarded by mu_; one Release, one held answer
   bool holding_ = false;            // guarded by mu_
   size_t hang_ups_ = 0;             // guarded by mu_
-  mutable std::condition_variable changed_;  // Release, hang-ups
+  mutable std::condition_variable changed_;  // Release, holds, hang-ups, the server's end
   // Last, so it stops (and joins its handlers) before the members above go.
   LocalServer server_;
 };
