@@ -18,37 +18,19 @@ namespace {
 
 using json::Json;
 
-constexpr char kSave[] = "wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Thrall/SavedVariables/Wayloom.lua";
 constexpr char kThrall[] = R"({"key":"Thrall-Whitemane"})";
-
-int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 class EndgameEndpointsTest : public AppServerTest {
  protected:
   void SetUp() override {
     Json sync = testing::SampleSync(3, 0, "load", NowSeconds(), 60);
     sync["character"]["money"] = 2500000;
-    dir_.Write(kSave, testing::SavedVariablesText(sync));
+    dir_.Write(kThrallSave, testing::SavedVariablesText(sync));
     AppServerTest::SetUp();
-    ASSERT_TRUE(store_->Update([&](config::Settings& s) {
-      s.wowRoot = dir_.Join("wow");
-      s.autoAdvice = false;
-    }).ok());
-    running_ = std::thread([this] { app_->Run(run_); });
-    for (int i = 0; i < 100 && app_->Engine->Characters().empty(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(app_->Engine->Characters().size(), 1u);
-  }
-  void TearDown() override {
-    run_.Cancel();
-    if (running_.joinable()) running_.join();
-    AppServerTest::TearDown();
+    ASSERT_TRUE(store_->Update([](config::Settings& s) { s.autoAdvice = false; }).ok());
+    RunApp(advisor::ClaudeFactory);
   }
 
-  http::Response Post(const std::string& path, const std::string& body) {
-    return Send({.method = "POST", .url = Url(path), .headers = {{"Cookie", Cookie()}}, .body = body});
-  }
   Json Answer(const http::Response& res) {
     auto parsed = json::Parse(res.body);
     EXPECT_TRUE(parsed.ok()) << res.body;
@@ -58,8 +40,6 @@ class EndgameEndpointsTest : public AppServerTest {
   testing::FakeAnthropic anthropic_;
   testing::ScopedEnv anthropic_url_{"ANTHROPIC_BASE_URL", anthropic_.url().c_str()};
   testing::ScopedEnv key_{"ANTHROPIC_API_KEY", "sk-ant-api03-endgame-test"};
-  const Context run_ = Context::Background().WithCancel();
-  std::thread running_;
 };
 
 TEST_F(EndgameEndpointsTest, CardsInOrderWithTheirFacts) {
