@@ -11,6 +11,7 @@ namespace kv::bnet {
 namespace {
 
 using testing::FakeBnetBroker;
+using testing::Reply;
 using testing::Scripted;
 
 const SystemTime kNow = std::chrono::system_clock::from_time_t(1800000000);
@@ -48,28 +49,22 @@ TEST(BrokerTest, LoginAddressAndTheVerifiedHandoff) {
 }
 
 TEST(BrokerTest, ARepliedTokenWithoutAUsableLifetimeIsAFailedSignIn) {
-  auto reply = [](int status, std::string body) {
-    Scripted s;
-    s.status = status;
-    s.body = std::move(body);
-    return s;
-  };
   struct Case {
     const char* name;
     Scripted reply;
     std::string error;  // empty: succeeds
   };
   const Case cases[] = {
-      {"lifetime", reply(200, R"({"access_token":"t","expires_in":60})"), ""},
-      {"huge", reply(200, R"({"access_token":"t","expires_in":1e30})"), ""},
-      {"zero", reply(200, R"({"access_token":"t","expires_in":0})"), "without an expiry"},
-      {"negative", reply(200, R"({"access_token":"t","expires_in":-1})"), "without an expiry"},
-      {"missing", reply(200, R"({"access_token":"t"})"), "without an expiry"},
-      {"a string", reply(200, R"({"access_token":"t","expires_in":"99"})"), "without an expiry"},
-      {"own error", reply(400, R"({"error":"handoff expired"})"), "handoff expired"},
-      {"long error", reply(400, R"({"error":")" + std::string(900, 'e') + "\"}"),
+      {"lifetime", Reply(200, R"({"access_token":"t","expires_in":60})"), ""},
+      {"huge", Reply(200, R"({"access_token":"t","expires_in":1e30})"), ""},
+      {"zero", Reply(200, R"({"access_token":"t","expires_in":0})"), "without an expiry"},
+      {"negative", Reply(200, R"({"access_token":"t","expires_in":-1})"), "without an expiry"},
+      {"missing", Reply(200, R"({"access_token":"t"})"), "without an expiry"},
+      {"a string", Reply(200, R"({"access_token":"t","expires_in":"99"})"), "without an expiry"},
+      {"own error", Reply(400, R"({"error":"handoff expired"})"), "handoff expired"},
+      {"long error", Reply(400, R"({"error":")" + std::string(900, 'e') + "\"}"),
        std::string(300, 'e')},
-      {"HTML", reply(502, "<html>bad gateway</html>"), "Wayloom server: 502 Bad Gateway"},
+      {"HTML", Reply(502, "<html>bad gateway</html>"), "Wayloom server: 502 Bad Gateway"},
   };
   for (const Case& c : cases) {
     FakeBnetBroker broker;

@@ -20,6 +20,7 @@ namespace {
 
 using testing::FakeImageHost;
 using testing::FakeProfileApi;
+using testing::Reply;
 using testing::Scripted;
 using testing::TempDir;
 
@@ -112,27 +113,21 @@ TEST_F(IconCacheTest, BadIdsAndNamesAnswer404WithoutADownload) {
 }
 
 TEST_F(IconCacheTest, RefusedPicturesLeaveAMissMarker) {
-  auto reply = [](int status, std::string body) {
-    Scripted s;
-    s.status = status;
-    s.body = std::move(body);
-    return s;
-  };
-  Scripted to_other_host = reply(302, "");
+  Scripted to_other_host = Reply(302, "");
   to_other_host.headers = {{"Location", "http://localhost:" + std::to_string(image_.port()) + "/x"}};
   struct Case {
     const char* name;
     Scripted reply;
   };
   const Case cases[] = {
-      {"3 bytes", reply(200, "\xFF\xD8\xFF")},
-      {"SVG", reply(200, "<svg xmlns='http://www.w3.org/2000/svg'></svg>")},
-      {"HTML", reply(200, "<!doctype html><p>hi")},
-      {"GIF", reply(200, "GIF89a\x01\x00\x01\x00")},
-      {"JPEG magic then HTML", reply(200, std::string("\xFF\xD8", 2) + "<html>")},
-      {"over 2 MiB", reply(200, std::string("\xFF\xD8\xFF\xE0", 4) + std::string(kMaxPicture - 3, 'j'))},
-      {"404", reply(404, "")},
-      {"403", reply(403, "")},
+      {"3 bytes", Reply(200, "\xFF\xD8\xFF")},
+      {"SVG", Reply(200, "<svg xmlns='http://www.w3.org/2000/svg'></svg>")},
+      {"HTML", Reply(200, "<!doctype html><p>hi")},
+      {"GIF", Reply(200, "GIF89a\x01\x00\x01\x00")},
+      {"half a JPEG magic then HTML", Reply(200, std::string("\xFF\xD8", 2) + "<html>")},
+      {"over 2 MiB", Reply(200, std::string("\xFF\xD8\xFF\xE0", 4) + std::string(kMaxPicture - 3, 'j'))},
+      {"404", Reply(404, "")},
+      {"403", Reply(403, "")},
       {"redirect to another host", to_other_host},
   };
   int id = 100;
@@ -152,6 +147,14 @@ TEST_F(IconCacheTest, RefusedPicturesLeaveAMissMarker) {
   const size_t asked = image_.RequestCount();
   EXPECT_TRUE(cache_->ItemIcon(Context::Background(), id).error().Is(kNotFound));
   EXPECT_EQ(image_.RequestCount(), asked);
+}
+
+TEST_F(IconCacheTest, WhatPassesTheMagicIsOnlyEverServedAsThatPictureType) {
+  ServeIcon(8, image_.url("/i.jpg"));
+  image_.Enqueue(Reply(200, "\xFF\xD8\xFF<html><script>alert(1)</script>", "text/html"));
+  Served served = ServeItemIcon(Context::Background(), *cache_, "8");
+  EXPECT_EQ(served.status, 200);
+  EXPECT_EQ(served.content_type, "image/jpeg");
 }
 
 TEST_F(IconCacheTest, ExactlyTwoMiBIsAPicture) {

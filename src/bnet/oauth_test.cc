@@ -12,16 +12,10 @@ namespace kv::bnet {
 namespace {
 
 using testing::FakeBattleNetOAuth;
+using testing::Reply;
 using testing::Scripted;
 
 const SystemTime kNow = std::chrono::system_clock::from_time_t(1800000000);
-
-Scripted Reply(int status, std::string body) {
-  Scripted s;
-  s.status = status;
-  s.body = std::move(body);
-  return s;
-}
 
 TEST(OAuthTest, AuthorizeAddressCarriesTheSortedQuery) {
   EXPECT_EQ(AuthorizeURL("https://oauth.example", "id 1", "http://localhost:5/bnet/callback", "st"),

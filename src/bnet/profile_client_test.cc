@@ -11,6 +11,7 @@ namespace kv::bnet {
 namespace {
 
 using testing::FakeProfileApi;
+using testing::Reply;
 using testing::Scripted;
 
 constexpr char kCharacter[] = R"({
@@ -102,14 +103,7 @@ TEST_F(ProfileClientTest, TurnsEquipmentIntoItems) {
 }
 
 TEST_F(ProfileClientTest, StatusesAndBadRepliesBecomeErrors) {
-  auto reply = [](int status, std::string body, std::string content_type = "application/json") {
-    Scripted s;
-    s.status = status;
-    s.body = std::move(body);
-    s.content_type = std::move(content_type);
-    return s;
-  };
-  Scripted redirect = reply(302, "");
+  Scripted redirect = Reply(302, "");
   redirect.headers = {{"Location", "http://127.0.0.1:1/elsewhere"}};
   struct Case {
     const char* name;
@@ -117,15 +111,15 @@ TEST_F(ProfileClientTest, StatusesAndBadRepliesBecomeErrors) {
     std::string error;
   };
   const Case cases[] = {
-      {"not found", reply(404, FakeProfileApi::NotFoundBody()), "not found in the Battle.net API"},
-      {"rate limit", reply(429, ""), "Battle.net is rate limiting requests, try again in a minute"},
+      {"not found", Reply(404, FakeProfileApi::NotFoundBody()), "not found in the Battle.net API"},
+      {"rate limit", Reply(429, ""), "Battle.net is rate limiting requests, try again in a minute"},
       {"redirect", redirect, "Battle.net API /profile/wow/character/whitemane/thrall: 302"},
-      {"HTML 503", reply(503, "<html>" + std::string(4000, 'x') + "</html>", "text/html"),
+      {"HTML 503", Reply(503, "<html>" + std::string(4000, 'x') + "</html>", "text/html"),
        "Battle.net API /profile/wow/character/whitemane/thrall: 503 <html>" + std::string(294, 'x')},
-      {"over 8 MiB", reply(200, "{\"name\":\"" + std::string(8 << 20, 'n') + "\"}"),
+      {"over 8 MiB", Reply(200, "{\"name\":\"" + std::string(8 << 20, 'n') + "\"}"),
        "reply too large"},
-      {"wrong types", reply(200, R"({"name":"Thrall","level":"42"})"), "level is string"},
-      {"not JSON", reply(200, "<html>"), "Battle.net API /profile/wow/character/whitemane/thrall"},
+      {"wrong types", Reply(200, R"({"name":"Thrall","level":"42"})"), "level is string"},
+      {"not JSON", Reply(200, "<html>"), "Battle.net API /profile/wow/character/whitemane/thrall"},
   };
   for (const Case& c : cases) {
     api_.overrides().Enqueue(c.reply);

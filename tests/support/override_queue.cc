@@ -2,6 +2,14 @@
 
 namespace kv::testing {
 
+Scripted Reply(int status, std::string body, std::string content_type) {
+  Scripted reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  reply.content_type = std::move(content_type);
+  return reply;
+}
+
 OverrideQueue::~OverrideQueue() {
   {
     std::scoped_lock lock(mu_);

@@ -13,6 +13,9 @@
 
 namespace kv::testing {
 
+// A scripted answer with this status and body.
+Scripted Reply(int status, std::string body, std::string content_type = "application/json");
+
 class OverrideQueue {
  public:
   ~OverrideQueue();
