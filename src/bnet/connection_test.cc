@@ -13,6 +13,7 @@
 #include "support/fake_bnet_oauth.h"
 #include "support/fake_image_host.h"
 #include "support/fake_profile_api.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kv::bnet {
@@ -88,6 +89,16 @@ TEST(ModeTest, ChosenFromTheCredentials) {
   EXPECT_EQ(ChooseMode({"id", "", "https://broker"}), Mode::kServer);
   EXPECT_EQ(ChooseMode({"", "secret", ""}), Mode::kOff);
   EXPECT_EQ(ModeName(Mode::kServer), "server");
+}
+
+TEST(ModeTest, CredentialsComeFromTheEnvironment) {
+  testing::ScopedEnv id("BLIZZARD_CLIENT_ID", "my-id");
+  testing::ScopedEnv secret("BLIZZARD_CLIENT_SECRET", "");
+  testing::ScopedEnv broker("KV_BNET_SERVER", "http://127.0.0.1:9//");
+  const Credentials credentials = Credentials::FromEnvironment();
+  EXPECT_EQ(credentials.client_id, "my-id");
+  EXPECT_EQ(credentials.broker, "http://127.0.0.1:9");
+  EXPECT_EQ(ChooseMode(credentials), Mode::kServer);
 }
 
 TEST_F(ConnectionTest, DirectSignInStoresTheTokenAndBuildsAClient) {
