@@ -24,10 +24,10 @@ std::string ChallengeOf(std::string_view verifier) {
 }  // namespace
 
 FakeBnetBroker::FakeBnetBroker() {
-  server_.Handle("GET", "/bnet/login", [this](const web::Request& q, web::Response& r) {
+  server_.Handle("GET", "/bnet/login", [this](const Context&, const web::Request& q, web::Response& r) {
     if (!overrides_.Answer(q, r)) Login(q, r);
   });
-  server_.Handle("POST", "/bnet/token", [this](const web::Request& q, web::Response& r) {
+  server_.Handle("POST", "/bnet/token", [this](const Context&, const web::Request& q, web::Response& r) {
     if (!overrides_.Answer(q, r)) Token(q, r);
   });
   server_.Start();

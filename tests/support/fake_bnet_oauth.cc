@@ -41,10 +41,10 @@ std::map<std::string, std::string> ParseForm(std::string_view text) {
 
 FakeBattleNetOAuth::FakeBattleNetOAuth(std::string client_id, std::string secret)
     : client_id_(std::move(client_id)), secret_(std::move(secret)) {
-  server_.Handle("GET", "/authorize", [this](const web::Request& q, web::Response& r) {
+  server_.Handle("GET", "/authorize", [this](const Context&, const web::Request& q, web::Response& r) {
     if (!overrides_.Answer(q, r)) Authorize(q, r);
   });
-  server_.Handle("POST", "/token", [this](const web::Request& q, web::Response& r) {
+  server_.Handle("POST", "/token", [this](const Context&, const web::Request& q, web::Response& r) {
     if (!overrides_.Answer(q, r)) Token(q, r);
   });
   server_.Start();

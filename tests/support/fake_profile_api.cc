@@ -4,7 +4,7 @@ namespace kv::testing {
 
 FakeProfileApi::FakeProfileApi(std::string flavor, std::string region)
     : flavor_(std::move(flavor)), region_(std::move(region)) {
-  server_.Handle("GET", "/(profile|data)/.*", [this](const web::Request& q, web::Response& r) {
+  server_.Handle("GET", "/(profile|data)/.*", [this](const Context&, const web::Request& q, web::Response& r) {
     if (!overrides_.Answer(q, r)) Answer(q, r);
   });
   server_.Start();
