@@ -57,6 +57,9 @@ KV_JSON_FIELDS(ArmoryFile,
     json::Field("account", &ArmoryFile::account),
     json::Field("armory", &ArmoryFile::armory))
 
+// The saved file's name in the picture cache's folder.
+inline constexpr std::string_view kArmoryFile = "armory.json";
+
 // Records older than this are not loaded at start.
 inline constexpr int64_t kArmoryLifeSeconds = 30 * 24 * 3600;
 
