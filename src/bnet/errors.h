@@ -27,4 +27,7 @@ inline constexpr size_t kMaxOutsideText = 300;
 // splitting a UTF-8 character.
 std::string OutsideText(std::string_view text);
 
+// An HTTP status as its status line reads: "503 Service Unavailable".
+std::string StatusLine(int status);
+
 }  // namespace kv::bnet

@@ -14,4 +14,10 @@ namespace kv::bnet {
 
 bool AllowedImageURL(std::string_view address, const Endpoints& endpoints = BuiltInEndpoints());
 
+// The address as the fetcher will send it (the parser's own rendering of
+// what it checked), or nullopt when the rule refuses it. A relative address
+// (a redirect's Location) is resolved against `base` first.
+std::optional<std::string> CheckedImageURL(std::string_view address, const Endpoints& endpoints,
+                                           std::string_view base = "");
+
 }  // namespace kv::bnet
