@@ -117,9 +117,10 @@ App::~App() {
 
 std::unique_ptr<App> App::New(std::string version, config::Store* store,
                               std::shared_ptr<const FileTree> addon,
-                              advisor::ProviderFactory new_provider) {
+                              advisor::ProviderFactory new_provider,
+                              bnet::Connection::Options bnet_options) {
   return std::make_unique<App>(std::move(version), store, std::move(addon),
-                               std::move(new_provider));
+                               std::move(new_provider), std::move(bnet_options));
 }
 
 void App::Run(const Context& ctx) {

@@ -66,7 +66,8 @@ class App {
   ~App();
   static std::unique_ptr<App> New(std::string version, config::Store* store,
                                   std::shared_ptr<const FileTree> addon,
-                                  advisor::ProviderFactory new_provider);
+                                  advisor::ProviderFactory new_provider,
+                                  bnet::Connection::Options bnet_options = DefaultBnetOptions());
 
   // Forwards the engine's changes to the dashboard, then runs the engine
   // until `ctx` ends; returns once its advice requests have finished.
