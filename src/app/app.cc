@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/ranges.h>
@@ -72,9 +73,32 @@ std::string KeyComplaint(const std::string& provider, std::string_view key) {
 
 }  // namespace
 
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
 bnet::Connection::Options App::DefaultBnetOptions() {
   bnet::Connection::Options options;
   options.credentials = bnet::Credentials::FromEnvironment();
+  // Like the AI vendors' base addresses, Battle.net's hosts can be pointed
+  // elsewhere (a local stand-in while testing).
+  auto& hosts = options.endpoints;
+  if (const std::string oauth = Environment("KV_BNET_OAUTH_HOST"); !oauth.empty()) hosts.oauth_host = oauth;
+  if (const std::string api = Environment("KV_BNET_API_HOST"); !api.empty()) hosts.api_host = api;
+  // "scheme://host[:port]": pictures then come only from that host.
+  const std::string images = Environment("KV_BNET_IMAGE_HOST");
+  if (const size_t scheme_end = images.find("://"); scheme_end != std::string::npos) {
+    const std::string authority = images.substr(scheme_end + 3);
+    const size_t colon = authority.rfind(':');
+    hosts.image_scheme = images.substr(0, scheme_end);
+    hosts.image_domains = {authority.substr(0, colon)};
+    hosts.image_port = colon == std::string::npos ? 0 : std::atoi(authority.c_str() + colon + 1);
+  }
   return options;
 }
 
