@@ -99,6 +99,7 @@ async function startFakeBnet() {
     cancel: false,        // the player cancels at Battle.net
     expired: false,       // the API answers 401 to every token
     imageDelay: 0,        // milliseconds the image host waits before answering
+    accountOutage: false, // the account list answers 503 with a long page
     tokens: new Set(),    // tokens handed out
     handoffs: new Map(),  // handoff -> {challenge, used}
     codes: new Set(),
@@ -165,6 +166,10 @@ async function startFakeBnet() {
       const token = String(req.headers.authorization || '').replace(/^Bearer /, '');
       if (!fake.tokens.has(token) || fake.expired) return json(401, { code: 401, type: 'BLZWEBAPI00000401', detail: 'Unauthorized' });
       const a = fake.armory;
+      if (p === '/profile/user/wow' && fake.accountOutage) {
+        res.writeHead(503, { 'content-type': 'text/html' });
+        return res.end(`<html><body>${'Service Unavailable '.repeat(100)}</body></html>`);
+      }
       if (p === '/profile/user/wow') {
         return json(200, { wow_accounts: [{ id: 1, characters: a.account.map((c, i) => ({
           character: { href: `${fake.url}/profile/wow/character/${c.realm.toLowerCase()}/${c.name.toLowerCase()}?namespace=x` },

@@ -137,3 +137,19 @@ test('a refused token asks the player to sign in again', async ({ page, companio
   // The earlier read stays on the doll.
   await expect(tile(page, 3).locator('.slot-name')).toHaveText('Serpent Shoulders');
 });
+
+test('an outage keeps the account list and shows a short reason', async ({ page, companion, bnet }) => {
+  await showCharacter(page, companion);
+  (await signIn(page)).close();
+  await expect(page.locator('#bnet-pick option:checked')).toHaveText('Thrall · 24 Shaman');
+  bnet.accountOutage = true;
+  const refresh = await page.evaluate(() => post('/api/bnet/sync', {}));
+  expect(refresh).toEqual({ ok: true });
+  const warning = page.locator('#bnet-card .notice.warn').first();
+  await expect(warning).toContainText('503');
+  expect(Buffer.byteLength(await warning.textContent())).toBeLessThanOrEqual(300 + 60);
+  const state = await companion.state();
+  expect(state.bnet.characters.map((c) => c.name)).toEqual(['Thrall']);
+  expect(state.log.find((l) => l.text.startsWith('Battle.net characters: ')).text.length).toBeLessThan(400);
+  await expect(page.locator('#bnet-pick option:checked')).toHaveText('Thrall · 24 Shaman');
+});
