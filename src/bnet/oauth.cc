@@ -1,9 +1,8 @@
 #include "bnet/oauth.h"
 
-#include <sodium.h>
-
 #include "bnet/errors.h"
 #include "bnet/token_reply.h"
+#include "secret/sealer.h"
 
 namespace kv::bnet {
 
@@ -12,14 +11,8 @@ namespace {
 constexpr std::string_view kScope = "openid wow.profile";
 constexpr std::chrono::seconds kDefaultLifetime{86400};
 
-std::string BasicAuth(const std::string& id, const std::string& secret) {
-  const std::string plain = id + ":" + secret;
-  const int variant = sodium_base64_VARIANT_ORIGINAL;
-  std::string out(sodium_base64_encoded_len(plain.size(), variant), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(plain.data()),
-                    plain.size(), variant);
-  out.resize(out.find('\0'));
-  return "Basic " + out;
+std::string BasicAuth(const std::string& id, const std::string& password) {
+  return "Basic " + secret::Base64Encode(id + ":" + password);
 }
 
 // The token request of both grants.
