@@ -71,10 +71,6 @@ std::string KeyComplaint(const std::string& provider, std::string_view key) {
   return "unknown AI provider";
 }
 
-}  // namespace
-
-namespace {
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
