@@ -39,15 +39,6 @@ class ArmorySyncTest : public AppServerTest {
     StartServer([this](int port) { return app_->Handler(port); });
   }
 
-  http::Response Post(const std::string& path, const std::string& body) {
-    http::Request req;
-    req.method = "POST";
-    req.url = Url(path);
-    req.headers.push_back({"Cookie", Cookie()});
-    req.headers.push_back({"Content-Type", "application/json"});
-    req.body = body;
-    return Send(req);
-  }
   json::Json Bnet() { return json::ToJson(app_->state(port_).bnet); }
   bool Reading() { return Bnet().contains("syncing"); }
   std::string CacheFile(const std::string& name) { return store_->CacheDir() + "/bnet/" + name; }
@@ -65,7 +56,7 @@ class ArmorySyncTest : public AppServerTest {
 };
 
 TEST_F(ArmorySyncTest, AReadStoresItsRecordPicturesAndFile) {
-  ASSERT_EQ(Post("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-whitemane"})").status, 200);
+  ASSERT_EQ(PostJSON("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-whitemane"})").status, 200);
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(CacheFile("armory.json")) && !Reading(); }));
   const json::Json record = Bnet()["armory"]["Thrall-Whitemane"];
   EXPECT_EQ(record["profile"]["name"], "Thrall");
@@ -76,11 +67,11 @@ TEST_F(ArmorySyncTest, AReadStoresItsRecordPicturesAndFile) {
 }
 
 TEST_F(ArmorySyncTest, ASignOutDuringAReadLeavesNothingOfIt) {
-  ASSERT_EQ(Post("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-whitemane"})").status, 200);
+  ASSERT_EQ(PostJSON("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-whitemane"})").status, 200);
   // The read waits for the render picture.
   ASSERT_TRUE(WaitFor([&] { return !images_.Requests().empty(); }));
   ASSERT_TRUE(Reading());
-  ASSERT_EQ(Post("/api/bnet/logout", "{}").status, 200);
+  ASSERT_EQ(PostJSON("/api/bnet/logout", "{}").status, 200);
   ASSERT_TRUE(WaitFor([&] { return !Reading(); }));
   std::this_thread::sleep_for(1800ms);  // past the picture's answer
   EXPECT_FALSE(std::filesystem::exists(store_->CacheDir() + "/bnet"));

@@ -24,15 +24,6 @@ class BnetEndpointsTest : public AppServerTest {
     if (cookie) req.headers.push_back({"Cookie", Cookie()});
     return Send(req);
   }
-  http::Response Post(const std::string& path, const std::string& body) {
-    http::Request req;
-    req.method = "POST";
-    req.url = Url(path);
-    req.headers.push_back({"Cookie", Cookie()});
-    req.headers.push_back({"Content-Type", "application/json"});
-    req.body = body;
-    return Send(req);
-  }
   json::Json State() { return json::Parse(Get("/api/state").body).value_or(json::Json()); }
 };
 
@@ -63,19 +54,19 @@ TEST_F(BnetEndpointsTest, PictureRoutesServeOnlyWellFormedNamesFromTheCache) {
 TEST_F(BnetEndpointsTest, LinkingTakesOnlyAValidSlugAndAnEmptyOneRemovesTheLink) {
   for (const std::string body : {R"({"key":"","slug":"thrall"})", R"({"key":"Thrall-Whitemane","slug":"Thrall"})",
                                  R"({"key":"Thrall-Whitemane","slug":"thrall/../x"})"}) {
-    const auto res = Post("/api/bnet/link", body);
+    const auto res = PostJSON("/api/bnet/link", body);
     EXPECT_EQ(res.status, 400) << body;
     EXPECT_EQ(res.body, "{\"error\":\"pick a character\"}\n") << body;
   }
-  EXPECT_EQ(Post("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-whitemane"})").status, 200);
+  EXPECT_EQ(PostJSON("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-whitemane"})").status, 200);
   EXPECT_EQ(store_->BnetLinks().at("Thrall-Whitemane"), "thrall-whitemane");
   EXPECT_EQ(State()["bnet"]["links"]["Thrall-Whitemane"], "thrall-whitemane");
-  EXPECT_EQ(Post("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":""})").status, 200);
+  EXPECT_EQ(PostJSON("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":""})").status, 200);
   EXPECT_TRUE(store_->BnetLinks().empty());
 }
 
 TEST_F(BnetEndpointsTest, ReadsNeedBattleNetAccess) {
-  const auto res = Post("/api/bnet/sync", R"({"key":"Thrall-Whitemane"})");
+  const auto res = PostJSON("/api/bnet/sync", R"({"key":"Thrall-Whitemane"})");
   EXPECT_EQ(res.status, 400);
   EXPECT_EQ(res.body, "{\"error\":\"sign in to Battle.net first\"}\n");
   const json::Json bnet = State()["bnet"];
@@ -100,7 +91,7 @@ TEST_F(BnetEndpointsTest, ABuildWithoutBattleNetRefusesToSignIn) {
   bnet::Connection::Options off;  // no own credentials, no broker
   app_ = App::New("0.1.0-test", store_.get(), nullptr, advisor::ClaudeFactory, off);
   StartServer([this](int port) { return app_->Handler(port); });
-  const auto res = Post("/api/bnet/login", "{}");
+  const auto res = PostJSON("/api/bnet/login", "{}");
   EXPECT_EQ(res.status, 400);
   EXPECT_EQ(res.body, "{\"error\":\"this build can't sign in to Battle.net\"}\n");
   EXPECT_EQ(State()["bnet"]["mode"], "off");
@@ -121,7 +112,7 @@ TEST_F(BnetEndpointsTest, SignOutDeletesTheCacheTheLinksAndTheReads) {
   ASSERT_EQ(State()["bnet"]["armory"].size(), 1u);
   ASSERT_EQ(State()["bnet"]["characters"].size(), 1u);
 
-  const auto res = Post("/api/bnet/logout", "{}");
+  const auto res = PostJSON("/api/bnet/logout", "{}");
   EXPECT_EQ(res.status, 200);
   EXPECT_EQ(res.body, "{\"ok\":true}\n");
   EXPECT_FALSE(std::filesystem::exists(CacheDir()));
