@@ -6,6 +6,7 @@
 #include "app/app_server_test_fixture.h"
 #include "support/fake_image_host.h"
 #include "support/fake_profile_api.h"
+#include "support/saved_variables.h"
 
 namespace kv::app {
 namespace {
@@ -23,6 +24,9 @@ class ArmorySyncTest : public AppServerTest {
     api_.Serve("/profile/wow/character/whitemane/thrall/statistics", R"({"health":612})");
     api_.Serve("/profile/wow/character/whitemane/thrall/character-media",
                R"({"assets":[{"key":"main-raw","value":")" + images_.url("/render.png") + R"("}]})");
+    api_.Serve("/profile/user/wow",
+               R"({"wow_accounts":[{"characters":[{"character":{"href":")" + api_.url("/profile/wow/character/whitemane/thrall") +
+                   R"("},"name":"Thrall","level":24}]}]})");
     api_.Serve("/data/wow/media/item/1482", R"({"assets":[{"key":"icon","value":")" + images_.url("/icon.png") + R"("}]})");
     auto picture = testing::FakeImageHost::Picture(testing::FakeImageHost::Png());
     picture.delay = 1500ms;  // long enough to sign out meanwhile
@@ -54,6 +58,36 @@ class ArmorySyncTest : public AppServerTest {
   testing::FakeProfileApi api_{"classic1x", "us"};
   testing::FakeImageHost images_;
 };
+
+TEST_F(ArmorySyncTest, AutomaticLinkingNeverReplacesThePlayersLink) {
+  // A game character for the engine to watch.
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  dir_.Write("wow/_classic_era_/WTF/Account/ACCOUNT/Whitemane/Thrall/SavedVariables/Wayloom.lua",
+             testing::SavedVariablesText(testing::SampleSync(3, 0, "load", now)));
+  ASSERT_TRUE(store_->Update([&](config::Settings& s) { s.wowRoot = dir_.Join("wow"); }).ok());
+  Context run = Context::Background().WithCancel();
+  std::thread running([&] { app_->Run(run); });
+  ASSERT_TRUE(WaitFor([&] { return !app_->Engine->Characters().empty(); }));
+
+  // Unlinked: the account's one Thrall is linked.
+  ASSERT_EQ(PostJSON("/api/bnet/sync", "{}").status, 200);
+  ASSERT_TRUE(WaitFor([&] { return store_->BnetLinks().contains("Thrall-Whitemane"); }));
+  EXPECT_EQ(store_->BnetLinks().at("Thrall-Whitemane"), "thrall-whitemane");
+  ASSERT_TRUE(WaitFor([&] { return Bnet()["armory"].contains("Thrall-Whitemane") && !Reading(); }));
+
+  // The player's own choice stays, even one Battle.net doesn't know.
+  ASSERT_EQ(PostJSON("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-stormrage"})").status, 200);
+  ASSERT_TRUE(WaitFor([&] { return Bnet()["armory"]["Thrall-Whitemane"]["slug"] == "thrall-stormrage" && !Reading(); }));
+  ASSERT_EQ(PostJSON("/api/bnet/sync", "{}").status, 200);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitFor([&] { return !Reading(); }));
+  EXPECT_EQ(store_->BnetLinks().at("Thrall-Whitemane"), "thrall-stormrage");
+  EXPECT_EQ(Bnet()["armory"]["Thrall-Whitemane"]["error"],
+            "Battle.net doesn't list this character yet. Forever characters appear from level 10, after you log out once.");
+  run.Cancel();
+  running.join();
+}
 
 TEST_F(ArmorySyncTest, AReadStoresItsRecordPicturesAndFile) {
   ASSERT_EQ(PostJSON("/api/bnet/link", R"({"key":"Thrall-Whitemane","slug":"thrall-whitemane"})").status, 200);
