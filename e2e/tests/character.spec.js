@@ -43,6 +43,9 @@ test('a full save: paper doll, tooltips, attributes, talents and professions', a
 
   // The tooltip: hover shows it beside the tile in the game's order.
   const tip = page.locator('#tooltip');
+  // In view first: the scroll that brings it there hides tooltips.
+  await tile(16).scrollIntoViewIfNeeded();
+  await page.waitForTimeout(100);
   await tile(16).hover();
   await expect(tip).toBeVisible();
   await expect(tip.locator('p')).toHaveText(['Shadowfang', 'Main HandOne-Handed Swords', 'Item Level 24', '12.6 damage per second · Speed 2.90',

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/ranges.h>
@@ -9,6 +10,7 @@
 #include "advisor/selection.h"
 #include "app/guard.h"
 #include "app/respond.h"
+#include "base/atomic_file.h"
 #include "contract/clean.h"
 #include "platform/net.h"
 #include "platform/paths.h"
@@ -69,10 +71,35 @@ std::string KeyComplaint(const std::string& provider, std::string_view key) {
   return "unknown AI provider";
 }
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 }  // namespace
 
+bnet::Connection::Options App::DefaultBnetOptions() {
+  bnet::Connection::Options options;
+  options.credentials = bnet::Credentials::FromEnvironment();
+  // Like the AI vendors' base addresses, Battle.net's hosts can be pointed
+  // elsewhere (a local stand-in while testing).
+  auto& hosts = options.endpoints;
+  if (const std::string oauth = Environment("KV_BNET_OAUTH_HOST"); !oauth.empty()) hosts.oauth_host = oauth;
+  if (const std::string api = Environment("KV_BNET_API_HOST"); !api.empty()) hosts.api_host = api;
+  // "scheme://host[:port]": pictures then come only from that host.
+  const std::string images = Environment("KV_BNET_IMAGE_HOST");
+  if (const size_t scheme_end = images.find("://"); scheme_end != std::string::npos) {
+    const std::string authority = images.substr(scheme_end + 3);
+    const size_t colon = authority.rfind(':');
+    hosts.image_scheme = images.substr(0, scheme_end);
+    hosts.image_domains = {authority.substr(0, colon)};
+    hosts.image_port = colon == std::string::npos ? 0 : std::atoi(authority.c_str() + colon + 1);
+  }
+  return options;
+}
+
 App::App(std::string version, config::Store* store, std::shared_ptr<const FileTree> addon,
-         advisor::ProviderFactory new_provider)
+         advisor::ProviderFactory new_provider, bnet::Connection::Options bnet_options)
     : Version(std::move(version)),
       Config(store),
       Addon(std::move(addon)),
@@ -83,7 +110,9 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
       web_(EmbeddedTree(EmbeddedFiles_web())->Sub("static")),
       addon_version_(CarriedAddonVersion(Addon)),
       live_(std::make_unique<LiveUpdates>([this] { return StateText(port_.load()); }, kSettle,
-                                          [this] { return KeepAliveInterval; })) {
+                                          [this] { return KeepAliveInterval; })),
+      armory_([] { return std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count(); }) {
   engine::Options options;
   options.install = [this] { return Install(); };
   options.provider = [this] { return Provider(); };
@@ -92,10 +121,15 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   options.version = Version;
   options.logf = [this](std::string line) { LogLineText(std::move(line)); };
   Engine = std::make_unique<engine::Engine>(std::move(options));
+  // The picture cache is pruned as the connection opens it; the reads saved
+  // beside it come back without the month-old ones.
+  Bnet = std::make_unique<bnet::Connection>(*Config, std::move(bnet_options));
+  if (auto saved = ReadWholeFile(Bnet->cache().Dir() + "/" + std::string(kArmoryFile))) armory_.Load(*saved);
 }
 
 App::~App() {
   background_.Cancel();
+  bnet_tasks_.Wait();
   Engine->Wait();
   Engine.reset();
   live_.reset();
@@ -103,15 +137,17 @@ App::~App() {
 
 std::unique_ptr<App> App::New(std::string version, config::Store* store,
                               std::shared_ptr<const FileTree> addon,
-                              advisor::ProviderFactory new_provider) {
+                              advisor::ProviderFactory new_provider,
+                              bnet::Connection::Options bnet_options) {
   return std::make_unique<App>(std::move(version), store, std::move(addon),
-                               std::move(new_provider));
+                               std::move(new_provider), std::move(bnet_options));
 }
 
 void App::Run(const Context& ctx) {
   std::jthread forwarder([this, ctx] {
     while (Engine->Changed().wait(ctx)) broadcast();
   });
+  std::jthread armory([this, ctx] { bnetLoop(ctx); });
   if (const auto found = Install(); found.found) {
     Logf("Watching {}", found.install.root);
   } else {
@@ -320,6 +356,7 @@ stateView App::state(int port) {
           fmt::format("http://{}:{}/?t={}", addresses.front(), port, Config->Token()), LANActive};
     }
   }
+  v.bnet = BnetView(v.settings);
   return v;
 }
 
@@ -351,6 +388,14 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/endgame/plan", bind(&App::handleEndgamePlan));
   router->Add("POST", "/api/endgame/goal", bind(&App::handleEndgameGoal));
   router->Add("POST", "/api/endgame/recap-email", bind(&App::handleRecapEmail));
+  router->Add("POST", "/api/bnet/login", bind(&App::handleBnetLogin));
+  router->Add("POST", "/api/bnet/logout", bind(&App::handleBnetLogout));
+  router->Add("POST", "/api/bnet/link", bind(&App::handleBnetLink));
+  router->Add("POST", "/api/bnet/sync", bind(&App::handleBnetSync));
+  router->Add("GET", "/api/bnet/icon/item/{id}", bind(&App::handleBnetIcon));
+  router->Add("GET", "/api/bnet/image/{name}", bind(&App::handleBnetImage));
+  router->Add("GET", "/bnet/callback", bind(&App::handleBnetCallback));
+  router->Add("GET", "/bnet/done", bind(&App::handleBnetDone));
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;

@@ -19,6 +19,7 @@
 
 #include "advisor/provider.h"
 #include "web/http_server.h"
+#include "app/armory_state.h"
 #include "app/console_log.h"
 #include "app/live_updates.h"
 #include "app/router.h"
@@ -26,6 +27,8 @@
 #include "base/context.h"
 #include "base/file_tree.h"
 #include "base/signal.h"
+#include "base/task_group.h"
+#include "bnet/connection.h"
 #include "config/settings_store.h"
 #include "endgame/goal_store.h"
 #include "endgame/measure.h"
@@ -53,13 +56,18 @@ class App {
     std::shared_ptr<Signal> signal_;
   };
 
+  // Battle.net's own credentials and the broker from the environment, the
+  // build's Battle.net hosts.
+  static bnet::Connection::Options DefaultBnetOptions();
+
   App(std::string version, config::Store* store, std::shared_ptr<const FileTree> addon,
-      advisor::ProviderFactory new_provider);
+      advisor::ProviderFactory new_provider, bnet::Connection::Options bnet_options = DefaultBnetOptions());
   // Waits for the engine's advice requests, which call back into the core.
   ~App();
   static std::unique_ptr<App> New(std::string version, config::Store* store,
                                   std::shared_ptr<const FileTree> addon,
-                                  advisor::ProviderFactory new_provider);
+                                  advisor::ProviderFactory new_provider,
+                                  bnet::Connection::Options bnet_options = DefaultBnetOptions());
 
   // Forwards the engine's changes to the dashboard, then runs the engine
   // until `ctx` ends; returns once its advice requests have finished.
@@ -106,6 +114,26 @@ class App {
   Result<std::shared_ptr<advisor::Chat>> Chat(const std::string& key);
   // Forgets the character's conversation; the next message starts anew.
   void ResetChat(const std::string& key);
+
+  // Battle.net (armory_sync.cc). Reads the account's characters, links the
+  // game characters to them and reads every game character, one by one.
+  void bnetRefreshAll(const Context& ctx);
+  // Reads one game character's armory: profile, equipment, statistics,
+  // pictures, then its item icons. A read of a key already running is
+  // dropped.
+  void bnetSync(const Context& ctx, const std::string& key);
+  // Links each unlinked game character to the one account character of its
+  // name (the one whose surname is its realm, when several share it).
+  void autoLink();
+  // The Battle.net slug of a game character: its link, else the one made
+  // from its folder names; empty when there is none.
+  std::string slugFor(const std::string& key);
+  // Waits 5 seconds, then refreshes everything every 6 hours while a
+  // profile client exists; ends with `ctx`.
+  void bnetLoop(const Context& ctx);
+  // Starts `work` on a task of its own under a context that ends with the
+  // core and at the next sign-out, not with the request that started it.
+  void StartArmoryTask(std::function<void(const Context&)> work);
 
   // The whole local API and pages behind the guard.
   kv::app::Handler Handler(int port);
@@ -164,6 +192,25 @@ class App {
   void handleSession(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleWeekly(const Context&, const web::Request&, web::Response&, const PathValues&);
 
+  // Battle.net (bnet_endpoints.cc).
+  void handleBnetLogin(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleBnetCallback(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleBnetDone(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleBnetLogout(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleBnetLink(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleBnetSync(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleBnetIcon(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleBnetImage(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // Answers a sign-in redirect and acts on its outcome.
+  void FinishSignIn(const bnet::Finish& finish, web::Response& res);
+  // The armory error shown on the card; "" clears it.
+  void setArmoryError(std::string text);
+  // Writes armory.json unless a sign-out came since the work began.
+  void saveArmory(ArmoryState::Generation generation, uint64_t cache_epoch);
+  // Fetches the icons of the record's items and the save's gear.
+  void prefetchIcons(const Context& ctx, const std::string& key, const Armory& record);
+  bnetView BnetView(const config::Settings& settings);
+
   // The Level 60 tab (endgame_endpoints.cc).
   void handleEndgame(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleEndgamePlan(const Context&, const web::Request&, web::Response&, const PathValues&);
@@ -218,10 +265,21 @@ class App {
   // The open event streams; they read the state through the members above.
   std::unique_ptr<LiveUpdates> live_;
 
+  // Battle.net: the armory reads, and the lock that keeps a player's link,
+  // an automatic one and a sign-out from crossing.
+  ArmoryState armory_;
+  std::mutex links_mu_;
+
  public:
   // The characters: saves, chat log and advice. Declared last, so that it
   // goes first: its tasks call back into the members above.
   std::unique_ptr<engine::Engine> Engine;
+  // The sign-in, tokens, profile clients and the picture cache.
+  std::unique_ptr<bnet::Connection> Bnet;
+
+ private:
+  // The armory's background reads; waited for before the members above go.
+  TaskGroup bnet_tasks_;
 };
 
 }  // namespace kv::app

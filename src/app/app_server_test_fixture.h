@@ -78,6 +78,17 @@ class AppServerTest : public ::testing::Test {
   std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::string Cookie() { return "korvel_companion=" + store_->Token(); }
 
+  // POSTs a JSON body with the dashboard's cookie.
+  http::Response PostJSON(const std::string& path, const std::string& body) {
+    http::Request req;
+    req.method = "POST";
+    req.url = Url(path);
+    req.headers.push_back({"Cookie", Cookie()});
+    req.headers.push_back({"Content-Type", "application/json"});
+    req.body = body;
+    return Send(req);
+  }
+
   http::Response Send(http::Request req) {
     auto res = client_.Do(Context::Background(), req);
     EXPECT_TRUE(res.ok()) << res.error().Text();

@@ -2,11 +2,13 @@
 // event. Plain records, built and encoded once per change (LiveUpdates).
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "advisor/ai_view.h"
+#include "app/armory_state.h"
 #include "base/json_record.h"
 #include "base/time_text.h"
 #include "config/settings.h"
@@ -70,6 +72,32 @@ KV_JSON_FIELDS(keyView,
     json::Field("fromEnv", &keyView::fromEnv),
     json::Field("error", &keyView::error, json::kOmitEmpty))
 
+// Battle.net as the dashboard shows it: the sign-in, the account's
+// characters, the links and the armory reads.
+struct bnetView {
+  std::string mode;     // "direct", "server" or "off"
+  std::string region;   // the bnetRegion setting
+  bool connected = false;  // the stored user token is usable
+  bool lookups = false;    // connected, or application tokens exist
+  std::optional<Timestamp> expires;  // the user token's expiry while connected
+  std::vector<bnet::AccountCharacter> characters;
+  std::map<std::string, std::string> links;  // engine key -> slug
+  std::map<std::string, Armory> armory;      // engine key -> last read
+  std::vector<std::string> syncing;          // engine keys being read
+  std::string error;
+};
+KV_JSON_FIELDS(bnetView,
+    json::Field("mode", &bnetView::mode),
+    json::Field("region", &bnetView::region),
+    json::Field("connected", &bnetView::connected),
+    json::Field("lookups", &bnetView::lookups),
+    json::Field("expires", &bnetView::expires, json::kOmitEmpty),
+    json::Field("characters", &bnetView::characters),
+    json::Field("links", &bnetView::links),
+    json::Field("armory", &bnetView::armory),
+    json::Field("syncing", &bnetView::syncing, json::kOmitEmpty),
+    json::Field("error", &bnetView::error, json::kOmitEmpty))
+
 struct stateView {
   std::string version;
   config::Settings settings;
@@ -80,6 +108,7 @@ struct stateView {
   std::vector<engine::Character> characters;  // newest save first
   std::vector<LogLine> log;
   std::optional<phoneView> phone;
+  bnetView bnet;
 };
 KV_JSON_FIELDS(stateView,
     json::Field("version", &stateView::version),
@@ -90,6 +119,7 @@ KV_JSON_FIELDS(stateView,
     json::Field("wow", &stateView::wow),
     json::Field("characters", &stateView::characters),
     json::Field("log", &stateView::log),
-    json::Field("phone", &stateView::phone, json::kOmitEmpty))
+    json::Field("phone", &stateView::phone, json::kOmitEmpty),
+    json::Field("bnet", &stateView::bnet))
 
 }  // namespace kv::app

@@ -2,8 +2,10 @@
 // Tab switching, the shared tooltip, the character bar at the top, the
 // Character view (paper doll, attributes, talents, professions, hunting log),
 // the Gear view (upgrade candidates and the coach's upgrade paths) and the
-// quest lists of the Route view.
+// quest lists of the Route view, with the Battle.net card and what the armory
+// adds to them: item icons, full tooltips, the character's pictures.
 // All drawings are line art made here; text from the game goes in as text.
+// Pictures come only from the companion's own cache.
 
 const TABS = ['today', 'route', 'character', 'gear', 'coach', 'endgame', 'settings'];
 const OLD_TABS = { overview: 'today', quests: 'route', upgrades: 'gear' };
@@ -311,7 +313,9 @@ function renderHero(force) {
   const hero = $('hero');
   if (force) delete hero.dataset.sig;
   const snap = ch && ch.snapshot;
-  patch(hero, [ch && ch.key, snap && snap.savedAt, liveOf(ch), characters().map((c) => c.key), stored('kv.character'), Math.floor(Date.now() / 60000)], () => {
+  const portrait = PORTRAIT_TABS.has(document.body.dataset.tab);
+  patch(hero, [ch && ch.key, snap && snap.savedAt, liveOf(ch), characters().map((c) => c.key), stored('kv.character'), Math.floor(Date.now() / 60000),
+    portrait && pictureName(ch, 'avatar')], () => {
     if (!ch) {
       return h('div', { class: 'hero-main' },
         h('div', { class: 'crest' }, crest('')),
@@ -339,7 +343,8 @@ function renderHero(force) {
     const bags = snap.bags && snap.bags.free !== undefined ? snap.bags.free : null;
     return [
       h('div', { class: 'hero-main' },
-        h('div', { class: 'crest' }, crest(c.class), h('span', { class: 'level-badge', text: String(c.level) })),
+        h('div', { class: 'crest' }, portrait ? pictureOr(ch, 'avatar', crest(c.class)) : crest(c.class),
+          h('span', { class: 'level-badge', text: String(c.level) })),
         h('div', { class: 'hero-text' },
           h('h1', { class: 'hero-name', text: c.name || ch.key }),
           h('p', { class: 'hero-who', text: who }),
@@ -388,6 +393,193 @@ function gearTooltip(item) {
   return out;
 }
 
+// The tooltip of a Battle.net item, in the game's order. Its texts are the
+// game's own, shown as sent.
+function bnetTooltip(item, level) {
+  const line = (text, cls) => (text ? h('p', { class: cls || '', text: String(text) }) : null);
+  const row = (left, right) => (left || right ? h('p', { class: 'tip-row' }, h('span', { text: left || '' }), h('span', { text: right || '' })) : null);
+  const stats = item.stats || [];
+  const weapon = item.weapon;
+  const set = item.set;
+  return [
+    h('p', { class: `tip-name q${qualityOf(item)}`, text: item.name || `Item ${item.itemID}` }),
+    line(item.nameDescription, 'tip-good'),
+    item.itemLevel ? line(`Item Level ${item.itemLevel}`, 'tip-gold') : null,
+    line(item.binding),
+    line(item.unique),
+    row(item.inventoryType, item.subclass),
+    weapon ? [row(weapon.damage, weapon.speed), line(weapon.extra), line(weapon.dps)] : null,
+    item.armor ? line(`${item.armor} Armor`) : null,
+    stats.filter((st) => !st.equip).map((st) => line(st.display, st.negated ? 'muted' : '')),
+    (item.enchants || []).map((text) => line(text, 'tip-good')),
+    line(item.durability),
+    (item.requirements || []).map((text) => line(text)),
+    item.requiredLevel ? line(`Requires Level ${item.requiredLevel}`, item.requiredLevel > level ? 'tip-bad' : '') : null,
+    stats.filter((st) => st.equip).map((st) => line(/^Equip:/.test(st.display) ? st.display : `Equip: ${st.display}`, 'tip-equip')),
+    (item.spells || []).map((text) => line(text, 'tip-equip')),
+    set ? [line(set.display || set.name, 'tip-gold'),
+      (set.items || []).map((piece) => line(`  ${piece.name}`, `tip-set${piece.equipped ? ' tip-gold' : ' muted'}`)),
+      (set.effects || []).map((effect) => line(effect.text, effect.active ? 'tip-equip' : 'muted'))] : null,
+    item.description ? line(`"${item.description}"`, 'tip-gold') : null,
+    item.sellPrice ? line(`Sell Price: ${money(item.sellPrice)}`, 'muted') : null,
+  ].flat(2).filter(Boolean);
+}
+
+// ---- Battle.net ----
+
+function bnet() { return (state && state.bnet) || null; }
+function bnetOn() { const b = bnet(); return !!(b && b.mode && b.mode !== 'off'); }
+// The character's stored armory record, or null.
+function armoryOf(ch) {
+  const b = bnet();
+  return (bnetOn() && ch && b.armory && b.armory[ch.key]) || null;
+}
+
+let iconShown = false;  // a Battle.net item icon has been shown
+
+// The item's icon from the companion's cache, shown in place of the slot's
+// glyph once it has loaded; a picture that fails leaves the glyph.
+function itemIcon(itemID) {
+  if (!bnetOn() || !(itemID > 0)) return null;
+  const img = h('img', { class: 'item-icon', alt: '', hidden: true, src: `/api/bnet/icon/item/${itemID}` });
+  img.addEventListener('load', () => {
+    img.hidden = false;
+    img.parentElement.classList.add('has-icon');
+    if (!iconShown) { iconShown = true; renderAttribution(current()); }
+  });
+  img.addEventListener('error', () => img.remove());
+  return img;
+}
+
+// "render-<slug>" or "avatar-<slug>" when the record says the picture is cached.
+function pictureName(ch, kind) {
+  const record = armoryOf(ch);
+  return record && record[kind] && record.slug ? `${kind}-${record.slug}` : '';
+}
+
+// The character's picture of this kind, or `fallback` (the crest) without
+// one or when it fails to load.
+function pictureOr(ch, kind, fallback) {
+  const name = pictureName(ch, kind);
+  if (!name) return fallback;
+  const img = h('img', { class: `bnet-picture ${kind}`, alt: '', src: `/api/bnet/image/${encodeURIComponent(name)}` });
+  img.addEventListener('error', () => img.replaceWith(fallback));
+  return img;
+}
+
+// The addon's gear by slot with the Battle.net items laid in: an empty slot
+// takes the Battle.net item; the same item keeps the addon's record and
+// gains the details and the levels it lacks; a different item (changed
+// since the last logout) leaves the addon's record alone.
+function gearOf(ch) {
+  const map = gearBySlot(ch.snapshot || {});
+  const record = armoryOf(ch);
+  for (const item of (record && record.equipment) || []) {
+    if (!item.slotID) continue;
+    const mine = map.get(item.slotID);
+    if (!mine) {
+      map.set(item.slotID, {
+        slot: item.slotID, itemID: item.itemID, name: item.name, quality: item.quality, itemLevel: item.itemLevel,
+        minLevel: item.requiredLevel, bnet: item,
+      });
+    } else if (mine.itemID === item.itemID) {
+      map.set(item.slotID, Object.assign({}, mine, {
+        itemLevel: mine.itemLevel || item.itemLevel, minLevel: mine.minLevel || item.requiredLevel, bnet: item,
+      }));
+    }
+  }
+  return map;
+}
+
+function bnetLogin() {
+  return post('/api/bnet/login', {}).then((reply) => {
+    if (typeof window.kvOpenExternal === 'function') window.kvOpenExternal(reply.url);
+    else window.open(reply.url, '_blank', 'noopener');
+  }, (err) => alert(err.message));
+}
+
+function accountLabel(a) {
+  return `${[a.name, a.surname].filter(Boolean).join(' ')} · ${a.level}${a.class ? ` ${a.class}` : ''}`;
+}
+
+function bnetConnected(b, ch, record) {
+  const syncing = !!ch && (b.syncing || []).includes(ch.key);
+  const linked = (ch && b.links && b.links[ch.key]) || '';
+  const list = b.characters || [];
+  const picker = h('select', {
+    class: 'input', id: 'bnet-pick', 'aria-label': 'Battle.net character', disabled: !ch || !list.length,
+    onchange: (e) => act('bnet-pick', 'Saving…', () => post('/api/bnet/link', { key: ch.key, slug: e.target.value })),
+  }, h('option', { value: '', text: 'Pick your character…' }),
+  list.map((a) => h('option', { value: a.slug, text: accountLabel(a), selected: a.slug === linked })));
+  return [
+    h('div', { class: 'card-head' },
+      h('div', {}, h('h2', { text: `Battle.net · ${String(b.region || '').toUpperCase()}` }),
+        h('p', { class: 'muted small', text: record ? `Read ${ago(unixOf(record.fetchedAt))}, updates when you log out in game` : 'Updates when you log out in game' })),
+      h('div', { class: 'bnet-actions' },
+        ch ? h('button', {
+          type: 'button', class: 'btn btn-small', id: 'bnet-refresh', text: syncing ? 'Reading…' : 'Refresh', disabled: syncing,
+          onclick: () => act('bnet-refresh', '', () => post('/api/bnet/sync', { key: ch.key })),
+        }) : null,
+        h('button', {
+          type: 'button', class: 'btn btn-quiet btn-small', id: 'bnet-logout', text: 'Sign out',
+          title: 'Signs out and deletes the Battle.net data from this computer',
+          onclick: () => act('bnet-logout', '', () => post('/api/bnet/logout', {})),
+        }))),
+    list.length ? h('label', { class: 'bnet-pick' }, h('span', { class: 'muted small', text: 'Your character on Battle.net' }), picker)
+      : h('p', { class: 'muted', text: "Battle.net didn't list any Forever characters on this account yet. Characters appear from level 10, after you log out once." }),
+  ];
+}
+
+function bnetSignedOut(b, ch) {
+  return [
+    h('div', { class: 'card-head' }, h('h2', { text: 'Battle.net Armory' }), bnetMark()),
+    h('p', { class: 'muted', text: 'Log in to fill in item icons, full tooltips, your character picture and stats. Wayloom gets read-only access.' }),
+    h('div', { class: 'bnet-actions' },
+      h('button', { type: 'button', class: 'btn btn-primary', id: 'bnet-login', text: b.error ? 'Sign in again' : 'Log in with Battle.net', onclick: bnetLogin }),
+      b.lookups && ch ? h('button', {
+        type: 'button', class: 'btn', id: 'bnet-lookup', text: 'Look up without signing in',
+        onclick: () => act('bnet-lookup', '', () => post('/api/bnet/sync', { key: ch.key })),
+      }) : null),
+  ];
+}
+
+// The Battle.net mark: line art of a small shield with a spark.
+function bnetMark() {
+  return svgArt('0 0 24 24', 'bnet-mark', ['M12 2 4 5v6c0 5 3.4 9 8 11 4.6-2 8-6 8-11V5z', 'M12 7v5l3 2', 'M9 14l3-2']);
+}
+
+function renderBnetCard(ch) {
+  const card = $('bnet-card');
+  const b = bnet();
+  card.hidden = !bnetOn();
+  if (card.hidden) { card.replaceChildren(); delete card.dataset.sig; return; }
+  const record = armoryOf(ch);
+  patch(card, [b, ch && ch.key, ui.errors['bnet-pick'], ui.errors['bnet-refresh'], ui.errors['bnet-lookup'], ui.errors['bnet-logout'],
+    Math.floor(Date.now() / 60000)], () => {
+    card.className = 'card bnet-card';
+    const errors = ['bnet-pick', 'bnet-refresh', 'bnet-lookup', 'bnet-logout'].map(errorLine);
+    return [].concat(b.connected ? bnetConnected(b, ch, record) : bnetSignedOut(b, ch), errors,
+      b.error ? h('p', { class: 'notice warn', text: b.error }) : null,
+      record && record.error ? h('p', { class: 'notice warn', text: record.error }) : null);
+  });
+}
+
+const ATTRIBUTION = 'Character data and pictures: © Blizzard Entertainment, Inc., from the Battle.net API. ' +
+  'World of Warcraft is a trademark of Blizzard Entertainment, Inc. Wayloom is not made or endorsed by Blizzard Entertainment.';
+
+function renderAttribution(ch) {
+  const b = bnet();
+  const shown = bnetOn() && (b.connected || !!armoryOf(ch) || iconShown);
+  for (const id of ['attribution-character', 'attribution-gear']) $(id).textContent = shown ? ATTRIBUTION : '';
+}
+
+// Seconds since 1970 of a time stamp given as seconds or as RFC 3339 text.
+function unixOf(t) {
+  if (typeof t === 'number') return t;
+  const ms = Date.parse(t || '');
+  return isNaN(ms) ? 0 : ms / 1000;
+}
+
 // ---- paper doll ----
 
 function bagUpgradeFor(snap, slot) {
@@ -408,15 +600,17 @@ function slotTile(slot, item, snap, level) {
   const flag = up ? h('span', { class: 'slot-flag up', title: 'Upgrade in your bags', text: '▲' })
     : behind ? h('span', { class: 'slot-flag behind', title: 'Behind your level', text: '!' }) : null;
   const tile = h('button', { type: 'button', class: `slot-tile${item ? '' : ' empty'}`, 'data-slot': slot },
-    h('span', { class: `slot-icon${item ? ` q${qualityOf(item)}` : ''}` }, slotGlyph(slot)),
+    h('span', { class: `slot-icon${item ? ` q${qualityOf(item)}` : ''}` }, slotGlyph(slot), item ? itemIcon(item.itemID) : null),
     h('span', { class: 'slot-text' },
       h('span', { class: `slot-name${item ? ` q${qualityOf(item)}` : ''}`, text: item ? itemName(item) : label }),
       h('span', { class: 'slot-sub', text: sub })),
     flag);
   return withTip(tile, () => {
-    const out = item ? gearTooltip(item) : [h('p', { class: 'tip-name', text: label }), h('p', { class: 'muted', text: sub })];
+    let out = [h('p', { class: 'tip-name', text: label }), h('p', { class: 'muted', text: sub })];
+    if (item) out = item.bnet ? bnetTooltip(item.bnet, level) : gearTooltip(item);
     if (up) out.push(h('p', { class: 'tip-good', text: `Upgrade in your bags: ${gameText(up.name)}${up.emptySlot ? '' : ` (+${up.percent}%)`}` }));
     if (behind) out.push(h('p', { class: 'tip-warn', text: `About ${behind} levels behind you. See Gear.` }));
+    if (item && item.bnet && item.score) out.push(h('p', { class: 'tip-gold', text: `Wayloom score ${round(item.score * 10) / 10} for your spec` }));
     return out;
   });
 }
@@ -439,21 +633,29 @@ function gearLevel(gear) {
   return withReq.length ? ['Average required level', round(withReq.reduce((s, g) => s + g.minLevel, 0) / withReq.length)] : null;
 }
 
-function dollCentre(snap, c, gear) {
-  const big = gearLevel(gear);
+// The doll's big number: the Battle.net profile's item level, else the worn items'.
+function dollLevel(gear, profile) {
+  return profile && profile.itemLevel ? ['Item level', profile.itemLevel] : gearLevel(gear);
+}
+
+function dollCentre(ch, c, gear) {
+  const profile = (armoryOf(ch) || {}).profile;
+  const big = dollLevel(gear, profile);
   const counts = [5, 4, 3, 2, 1, 0].map((q) => [q, [...gear.values()].filter((g) => g.slot !== 4 && g.slot !== 19 && qualityOf(g) === q).length])
     .filter(([, n]) => n > 0);
   return h('div', { class: 'doll-centre' },
-    h('div', { class: 'doll-crest' }, crest(c.class)),
-    h('p', { class: 'doll-name', text: c.name || '' }),
+    h('div', { class: 'doll-crest' }, pictureOr(ch, 'render', crest(c.class))),
+    h('p', { class: 'doll-name', text: profile ? [profile.name, profile.surname].filter(Boolean).join(' ') : c.name || '' }),
     h('p', { class: 'muted small', text: [specText(c.spec), classWord(c.class)].filter(Boolean).join(' ') }),
+    profile && profile.guild ? h('p', { class: 'muted small', text: `<${profile.guild}>` }) : null,
     big ? h('div', { class: 'doll-number' }, h('strong', { text: String(big[1]) }), h('span', { class: 'muted small', text: big[0] })) : null,
     counts.length ? h('div', { class: 'quality-pills' }, counts.map(([q, n]) => h('span', { class: `q-pill q${q}`, text: `${n} ${QUALITY_WORDS[q]}` }))) : null);
 }
 
-function paperDoll(snap, c) {
-  const gear = gearBySlot(snap);
-  const big = gearLevel(gear);
+function paperDoll(ch, c) {
+  const snap = ch.snapshot;
+  const gear = gearOf(ch);
+  const big = dollLevel(gear, (armoryOf(ch) || {}).profile);
   const head = h('div', { class: 'card-head' }, h('h2', { text: 'Equipment' }),
     big ? h('span', { class: 'muted small', text: `${big[0]} ${big[1]}` }) : null);
   if (!gear.size) {
@@ -462,7 +664,7 @@ function paperDoll(snap, c) {
   }
   const column = (slots, side) => h('div', { class: `doll-col ${side}` }, slots.map((s) => slotTile(s, gear.get(s), snap, c.level)));
   return h('div', { class: 'card doll-card' }, head,
-    h('div', { class: 'doll' }, column(DOLL_LEFT, 'left'), dollCentre(snap, c, gear), column(DOLL_RIGHT, 'right')),
+    h('div', { class: 'doll' }, column(DOLL_LEFT, 'left'), dollCentre(ch, c, gear), column(DOLL_RIGHT, 'right')),
     h('div', { class: 'doll-weapons' }, DOLL_WEAPONS.map((s) => slotTile(s, gear.get(s), snap, c.level))));
 }
 
@@ -501,13 +703,22 @@ function gearSums(snap) {
   return PRIMARY_STATS.concat([['armor', 'Armor']]).filter(([key]) => sums[key]).map(([key, name]) => [`${name} from gear`, whole(sums[key])]);
 }
 
-function attributesCard(snap, c) {
+function attributesCard(ch, c) {
+  const snap = ch.snapshot;
+  const record = armoryOf(ch);
   let rows = snap.stats ? statRows(snap.stats) : [];
+  let note = null;
+  if (!rows.length && record && record.stats) {
+    rows = statRows(record.stats);
+    const login = record.profile && record.profile.lastLogin;
+    if (rows.length) note = h('p', { class: 'muted small', text: `From Battle.net, as of your last logout${login ? ` (${ago(login / 1000)})` : ''}` });
+  }
   if (!rows.length) rows = gearSums(snap);
   if (c.rested) rows.push(['Rested XP', k(c.rested)]);
   rows.push(['Mount', c.hasMount ? 'Yes' : 'Not yet']);
   return h('div', { class: 'card attributes-card' },
     h('div', { class: 'card-head' }, h('h2', { text: 'Attributes' })),
+    note,
     rows.length > 1 ? h('dl', { class: 'stat-rows' }, rows.map(([name, value]) => h('div', { class: 'stat-row' }, h('dt', { text: name }), h('dd', { text: value }))))
       : h('p', { class: 'muted', text: 'No character sheet read yet. Update the Wayloom addon or log in with Battle.net to see your attributes.' }));
 }
@@ -560,12 +771,12 @@ function huntingCard(snap) {
 
 function renderCharacter(ch) {
   const snap = ch && ch.snapshot;
-  patch($('character-view'), [ch && ch.key, snap && snap.savedAt, liveOf(ch)], () => {
+  patch($('character-view'), [ch && ch.key, snap && snap.savedAt, liveOf(ch), bnetOn(), armoryOf(ch)], () => {
     if (!snap) return h('div', { class: 'card' }, h('p', { class: 'muted', text: 'Sync from the game to see this character.' }));
     const c = liveChar(ch);
     return h('div', { class: 'character-grid' },
-      paperDoll(snap, c),
-      h('div', { class: 'sheet-grid' }, attributesCard(snap, c), h('div', { class: 'stack' }, talentsCard(c), professionsCard(c))),
+      paperDoll(ch, c),
+      h('div', { class: 'sheet-grid' }, attributesCard(ch, c), h('div', { class: 'stack' }, talentsCard(c), professionsCard(c))),
       huntingCard(snap));
   });
 }
@@ -706,11 +917,11 @@ function renderGear(ch) {
   const keySet = !!(state.key && state.key.set);
   const paths = (ch && upgradePaths[ch.key]) || {};
   patch($('gear-view'), [ch && ch.key, snap && snap.savedAt, liveOf(ch), keySet, paths.busy, paths.error, paths.data, paths.savedAt,
-    Math.floor(Date.now() / 30000)], () => {
+    Math.floor(Date.now() / 30000), bnetOn(), armoryOf(ch)], () => {
     const head = gearHead(ch, snap, paths, keySet);
     if (!snap) return [head, h('div', { class: 'card' }, h('p', { class: 'muted', text: 'Sync from the game to see your gear.' }))];
     const level = liveChar(ch).level;
-    const gear = gearBySlot(snap);
+    const gear = gearOf(ch);
     const named = new Map(((paths.data && paths.data.slots) || []).map((s) => [s.slot, s]));
     const candidates = DOLL_LEFT.concat(DOLL_RIGHT, DOLL_WEAPONS).filter((s) => s !== 4 && s !== 19)
       .map((slot) => {
@@ -834,7 +1045,9 @@ function renderRouteLists(ch) {
 function renderArmory() {
   renderHero();
   const ch = current();
+  renderBnetCard(ch);
   renderCharacter(ch);
   renderGear(ch);
+  renderAttribution(ch);
   renderRouteLists(ch);
 }
