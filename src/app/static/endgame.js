@@ -339,15 +339,7 @@ async function emailRecap(ch, e) {
 // ---- the recap picture ----
 
 function drawRecapImage(ch, r) {
-  const canvas = document.createElement('canvas');
-  canvas.width = 1200;
-  canvas.height = 630;
-  const ctx = canvas.getContext('2d');
-  const bg = ctx.createLinearGradient(0, 0, 1200, 630);
-  bg.addColorStop(0, '#1b1530');
-  bg.addColorStop(1, '#3a2a12');
-  ctx.fillStyle = bg;
-  ctx.fillRect(0, 0, 1200, 630);
+  const { canvas, ctx } = shareCanvas('#1b1530', '#3a2a12');
   ctx.fillStyle = '#f2c14e';
   ctx.font = `bold 44px ${CARD_FONT}`;
   ctx.fillText('Wayloom weekly recap', 64, 100);

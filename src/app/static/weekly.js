@@ -160,16 +160,22 @@ function wrapLines(ctx, text, width) {
   return lines;
 }
 
-function drawWeekImage(report, options) {
+// A 1200 x 630 picture to share, its background a diagonal gradient.
+function shareCanvas(from, to) {
   const canvas = document.createElement('canvas');
   canvas.width = 1200;
   canvas.height = 630;
   const ctx = canvas.getContext('2d');
   const bg = ctx.createLinearGradient(0, 0, 1200, 630);
-  bg.addColorStop(0, '#10141c');
-  bg.addColorStop(1, '#1c2230');
+  bg.addColorStop(0, from);
+  bg.addColorStop(1, to);
   ctx.fillStyle = bg;
   ctx.fillRect(0, 0, 1200, 630);
+  return { canvas, ctx };
+}
+
+function drawWeekImage(report, options) {
+  const { canvas, ctx } = shareCanvas('#10141c', '#1c2230');
   ctx.fillStyle = '#e8a823';
   ctx.fillRect(0, 0, 1200, 8);
 
