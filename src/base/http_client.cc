@@ -38,9 +38,11 @@ struct Transfer {
   bool stopped = false;  // the line reader asked to stop
   const std::function<bool(std::string_view)>* on_line = nullptr;
   std::string pending_line;
+  const std::function<bool(std::string_view)>* on_chunk = nullptr;
 
   bool Success() const { return response.status >= 200 && response.status < 300; }
   bool Streaming() const { return on_line != nullptr && Success(); }
+  bool Chunking() const { return on_chunk != nullptr && Success(); }
   size_t BodyCap() const {
     return !Success() && request->max_error_reply != 0 ? request->max_error_reply
                                                        : request->max_reply;
@@ -69,6 +71,18 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (t->Chunking()) {
+    if (t->received + n > t->request->max_reply) {
+      t->too_large = true;
+      return 0;
+    }
+    t->received += n;
+    if (!(*t->on_chunk)(std::string_view(data, n))) {
+      t->stopped = true;
+      return 0;
+    }
+    return n;
+  }
   if (t->Streaming()) {
     // Lines may be long, but never without bound. What was pending holds no
     // line end, so only the new bytes are searched.
@@ -158,12 +172,13 @@ CURLcode PerformUntilDone(const Context& ctx, CURL* curl) {
 }
 
 Result<Response> Perform(const Context& ctx, const Request& request,
-                         const std::function<bool(std::string_view)>* on_line) {
+                         const std::function<bool(std::string_view)>* on_line,
+                         const std::function<bool(std::string_view)>* on_chunk) {
   GlobalInit();
   if (auto err = ctx.Err()) return Error::Wrap(fmt::format("{} {}", request.method, quote(request.url)), *err);
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return Error("can't start an HTTP transfer");
-  Transfer t{&ctx, &request, {}, 0, false, false, on_line, {}};
+  Transfer t{&ctx, &request, {}, 0, false, false, on_line, {}, on_chunk};
 
   auto timeout = request.timeout;
   if (auto deadline = ctx.Deadline()) {
@@ -239,12 +254,21 @@ std::string Response::Header(std::string_view name) const {
 }
 
 Result<Response> Client::Do(const Context& ctx, const Request& request) const {
-  return Perform(ctx, request, nullptr);
+  return Perform(ctx, request, nullptr, nullptr);
 }
 
 Result<Response> Client::Stream(const Context& ctx, const Request& request,
                                 const std::function<bool(std::string_view)>& on_line) const {
-  return Perform(ctx, request, &on_line);
+  return Perform(ctx, request, &on_line, nullptr);
+}
+
+}  // namespace kv::http
+
+namespace kv::http {
+
+Result<Response> Client::Receive(const Context& ctx, const Request& request,
+                                 const std::function<bool(std::string_view chunk)>& on_chunk) const {
+  return Perform(ctx, request, nullptr, &on_chunk);
 }
 
 }  // namespace kv::http

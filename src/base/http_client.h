@@ -66,6 +66,14 @@ class Client {
   // `on_line` returns false to stop reading.
   Result<Response> Stream(const Context& ctx, const Request& request,
                           const std::function<bool(std::string_view line)>& on_line) const;
+
+  // Sends the request and hands a 2xx reply's body to `on_chunk` piece by
+  // piece as it arrives, so a large download never sits in memory. More
+  // than max_reply bytes in all fails with kReplyTooLarge; `on_chunk`
+  // returns false to stop reading. Other statuses collect the body as Do
+  // does.
+  Result<Response> Receive(const Context& ctx, const Request& request,
+                           const std::function<bool(std::string_view chunk)>& on_chunk) const;
 };
 
 }  // namespace kv::http

@@ -142,5 +142,32 @@ TEST_F(HttpClientTest, StreamsLines) {
   EXPECT_EQ(lines.size(), 1u);
 }
 
+TEST_F(HttpClientTest, ReceivesTheBodyInPiecesWithinItsCap) {
+  std::string got;
+  auto collect = [&](std::string_view chunk) {
+    got.append(chunk);
+    return true;
+  };
+  auto whole = client_.Receive(Context::Background(), {.url = fake_.url("/big")}, collect);
+  ASSERT_TRUE(whole.ok()) << whole.error().Text();
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(got, std::string(100000, 'x'));
+  EXPECT_TRUE(whole->body.empty());
+
+  got.clear();
+  auto over = client_.Receive(Context::Background(), {.url = fake_.url("/big"), .max_reply = 99999},
+                              collect);
+  ASSERT_FALSE(over.ok());
+  EXPECT_TRUE(over.error().Is(kReplyTooLarge));
+  EXPECT_LE(got.size(), 99999u);
+
+  got.clear();
+  auto missing = client_.Receive(Context::Background(), {.url = fake_.url("/missing")}, collect);
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->body, "{\"error\":\"nope\"}");
+  EXPECT_TRUE(got.empty());
+}
+
 }  // namespace
 }  // namespace kv::http
