@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -265,6 +267,20 @@ Result<Response> Client::Stream(const Context& ctx, const Request& request,
 }  // namespace kv::http
 
 namespace kv::http {
+
+std::string StatusLine(int status) {
+  static const std::map<int, std::string_view> kReasons = {
+      {200, "OK"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
+      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"},
+      {401, "Unauthorized"}, {403, "Forbidden"}, {404, "Not Found"},
+      {405, "Method Not Allowed"}, {408, "Request Timeout"}, {429, "Too Many Requests"},
+      {500, "Internal Server Error"}, {502, "Bad Gateway"}, {503, "Service Unavailable"},
+      {504, "Gateway Timeout"}};
+  const auto it = kReasons.find(status);
+  std::string line = std::to_string(status);
+  if (it != kReasons.end()) line += " " + std::string(it->second);
+  return line;
+}
 
 Result<Response> Client::Receive(const Context& ctx, const Request& request,
                                  const std::function<bool(std::string_view chunk)>& on_chunk) const {

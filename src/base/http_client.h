@@ -50,6 +50,9 @@ struct Response {
 
 extern const Sentinel kReplyTooLarge;
 
+// An HTTP status with its reason phrase where known, as "404 Not Found".
+std::string StatusLine(int status);
+
 class Client {
  public:
   // Sends the request and reads the whole reply, or as much as its cap

@@ -1,6 +1,6 @@
 #include "bnet/errors.h"
 
-#include <map>
+#include "base/http_client.h"
 
 namespace kv::bnet {
 
@@ -29,18 +29,6 @@ std::string OutsideText(std::string_view text) {
   return std::string(Trim(text.substr(0, end)));
 }
 
-std::string StatusLine(int status) {
-  static const std::map<int, std::string_view> kReasons = {
-      {200, "OK"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
-      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"},
-      {401, "Unauthorized"}, {403, "Forbidden"}, {404, "Not Found"},
-      {405, "Method Not Allowed"}, {408, "Request Timeout"}, {429, "Too Many Requests"},
-      {500, "Internal Server Error"}, {502, "Bad Gateway"}, {503, "Service Unavailable"},
-      {504, "Gateway Timeout"}};
-  const auto it = kReasons.find(status);
-  std::string line = std::to_string(status);
-  if (it != kReasons.end()) line += " " + std::string(it->second);
-  return line;
-}
+std::string StatusLine(int status) { return http::StatusLine(status); }
 
 }  // namespace kv::bnet
