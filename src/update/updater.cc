@@ -74,7 +74,11 @@ class HashingSink {
 
 }  // namespace
 
-Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {}
+Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
+  // Picks libsodium's fastest hashing code; safe to call more than once,
+  // and the portable code still hashes correctly should it fail.
+  if (sodium_init() < 0) return;
+}
 
 bool Updater::Enabled() const {
   return !options_.settings.release_host.empty() && !options_.settings.key.empty() &&
