@@ -30,6 +30,9 @@ namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
+// How long the hang-up watch waits before it looks at a readable socket again.
+constexpr auto kWatchPause = 20ms;
+
 // How often a handler waiting on the loop checks that the loop still runs.
 constexpr auto kLoopCheck = 50ms;
 
@@ -256,10 +259,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // client sends meanwhile stay for the body or the next request.
   void WatchWhileHandling() {
     if (ClientHungUp(stream_.socket().native_handle())) return Close();
-    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-      if (ec || self->state_ == State::kClosed || !self->request_ctx_) return;
-      self->WatchWhileHandling();
+    const uint64_t watch = watch_generation_;
+    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), watch](beast::error_code ec) {
+      if (ec || !self->Watching(watch)) return;
+      if (ClientHungUp(self->stream_.socket().native_handle())) return self->Close();
+      // Readable but still there: the bytes wait for the handler (a body it
+      // has not read yet, or a next request). Look again a little later
+      // rather than wake on the same bytes in a tight loop.
+      self->watch_pause_.expires_after(kWatchPause);
+      self->watch_pause_.async_wait([self, watch](beast::error_code wait_error) {
+        if (!wait_error && self->Watching(watch)) self->WatchWhileHandling();
+      });
     });
+  }
+  bool Watching(uint64_t watch) const {
+    return state_ != State::kClosed && request_ctx_ && watch == watch_generation_;
   }
 
   // The answer is complete: its context ends and the hang-up watch stops.
@@ -267,6 +281,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!request_ctx_) return;
     request_ctx_->Cancel();
     request_ctx_.reset();
+    ++watch_generation_;
+    watch_pause_.cancel();
     beast::error_code ignored;
     stream_.socket().cancel(ignored);
   }
@@ -465,6 +481,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<Context> request_ctx_;  // the context of the request being answered
   EventStream::Message message_;
   std::array<char, 256> discard_;
+  asio::steady_timer watch_pause_{stream_.get_executor()};  // between looks of the hang-up watch
+  uint64_t watch_generation_ = 0;                           // a new request's watch starts afresh
 };
 
 void HttpServer::Impl::Accept() {
