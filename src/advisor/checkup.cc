@@ -14,8 +14,8 @@ const std::string_view kCheckupSection =
 Do a character check-up: find what most holds this character back from leveling (or earning gold) faster, and what to do about it.
 Look at:
 - gear: empty slots; items far below the character's level (minLevel well under level, or white/grey quality); where to get better ones at this level (log quest rewards, vendors, the Auction House, dungeons); bagUpgrades not yet equipped;
-- talents: unspent points, points that don't fit the spec, the next points;
-- skills: class training due at this level, key abilities for the spec;
+- talents: unspent points, points that don't fit the character's talent build, the next points;
+- skills: class training due at this level, key abilities for the character's talent build;
 - professions: whether they help leveling or gold, cheap gains;
 - pace: `korvelPlan.sessionXPPerHour` against the plan's xpPerHour, rested XP, what would raise XP per hour;
 - route, gold, bags and safety only when there is something worth changing;

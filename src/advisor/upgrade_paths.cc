@@ -23,7 +23,7 @@ For each slot give up to 3 options, best first, that the player can realisticall
 - auction: a common world-drop or crafted item usually on the Auction House, with a rough cost only when auctionHouse prices are present;
 - craft: makeable with the player's own professions at or near their current skill, naming the skill needed;
 - vendor or drop: only well-known, reliable sources.
-Only items the class can use (armor type, weapon types, relics for paladins, shamans and druids in slot 18) with stats for the spec. Only real Classic items known with confidence, with their required level; write "probably" in "note" when unsure. Prefer options at or below the player's level plus 3.
+Only items the class can use (armor type, weapon types, relics for paladins, shamans and druids in slot 18) with stats that suit the character's talent build. Only real Classic items known with confidence, with their required level; write "probably" in "note" when unsure. Prefer options at or below the player's level plus 3.
 "item" is only the item's name or a short description (such as "Any green Strength cloak"), never a question, a doubt or a verdict. Leave unusable or unfitting items out instead of writing "not usable" or "not applicable".
 "why" says in under 80 characters what is wrong with the current item.
 "summary" is one sentence: the single best upgrade to chase first.
