@@ -31,12 +31,8 @@ std::shared_ptr<const C> Capability(App& app, web::Response& res, std::string_vi
   return capable;
 }
 
-// A failed analysis as the player reads it: the user sentence when there is
-// one, else the error's own text.
-void WriteFailure(web::Response& res, const Error& error) {
-  const Error* user = error.FindUser();
-  writeError(res, 502, (user != nullptr ? *user : error).Text());
-}
+// A failed analysis as the player reads it.
+void WriteFailure(web::Response& res, const Error& error) { writeError(res, 502, error.ShownText()); }
 
 // The body's character with its current snapshot; none, with the 400
 // answered, when the body is bad or the character has not synced.

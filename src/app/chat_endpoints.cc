@@ -44,8 +44,7 @@ void App::handleChat(const Context&, const web::Request& req, web::Response& res
       WriteEvent(out, json::Json{{"type", "text"}, {"text", piece}});
     });
     if (!reply) {
-      const Error* user = reply.error().FindUser();
-      WriteEvent(out, json::Json{{"type", "error"}, {"error", (user ? *user : reply.error()).Text()}});
+      WriteEvent(out, json::Json{{"type", "error"}, {"error", reply.error().ShownText()}});
       return;
     }
     WriteEvent(out, json::Json{{"type", "done"}});

@@ -29,12 +29,6 @@ int64_t NowSeconds() {
       .count();
 }
 
-// The error's sentence for the player: the user error's, else its own text.
-std::string ShownText(const Error& error) {
-  const Error* user = error.FindUser();
-  return (user ? *user : error).Text();
-}
-
 }  // namespace
 
 App::EndgameInput App::endgameInput(const std::string& key) {
@@ -97,7 +91,7 @@ void App::handleEndgamePlan(const Context& ctx, const web::Request& req, web::Re
   const Context call = ctx.WithTimeout(kPlanTimeout);
   auto report = endgame::PlanEndgame(call, **provider, info->feature, *input.snapshot, json::Dump(facts.data));
   if (!report) {
-    writeError(res, 502, ShownText(report.error()));
+    writeError(res, 502, report.error().ShownText());
     return;
   }
   if (info->feature == "recap") Goals->SetRecap(body.key, *report);

@@ -88,6 +88,11 @@ const Error* Error::FindUser() const {
   return nullptr;
 }
 
+std::string Error::ShownText() const {
+  const Error* user = FindUser();
+  return (user != nullptr ? *user : *this).Text();
+}
+
 std::optional<int64_t> Error::ContractGot() const {
   for (const Error* e = this; e != nullptr; e = e->Cause()) {
     if (e->node_->kind == Kind::kContract) return e->node_->contract_got;

@@ -44,6 +44,8 @@ class Error {
   // The nearest user error in the chain (this one included), or nullptr: its
   // Text() is the sentence and its Cause() the technical reason.
   const Error* FindUser() const;
+  // What the player reads: the nearest user error's sentence, else Text().
+  std::string ShownText() const;
   // The contract number of the nearest contract error in the chain.
   std::optional<int64_t> ContractGot() const;
   // The wrapped error, or nullptr.
