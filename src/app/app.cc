@@ -9,6 +9,7 @@
 
 #include "advisor/selection.h"
 #include "app/guard.h"
+#include "app/lan_address.h"
 #include "app/respond.h"
 #include "base/atomic_file.h"
 #include "contract/clean.h"
@@ -111,6 +112,8 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
       addon_version_(CarriedAddonVersion(Addon)),
       live_(std::make_unique<LiveUpdates>([this] { return StateText(port_.load()); }, kSettle,
                                           [this] { return KeepAliveInterval; })),
+      phone_live_(std::make_unique<LiveUpdates>([this] { return StateText(port_.load(), Viewer::kPhone); },
+                                                kSettle, [this] { return KeepAliveInterval; })),
       armory_([] { return std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch()).count(); }) {
   engine::Options options;
@@ -130,9 +133,11 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
 App::~App() {
   background_.Cancel();
   bnet_tasks_.Wait();
+  phone_tasks_.Wait();
   Engine->Wait();
   Engine.reset();
   live_.reset();
+  phone_live_.reset();
 }
 
 std::unique_ptr<App> App::New(std::string version, config::Store* store,
@@ -148,6 +153,8 @@ void App::Run(const Context& ctx) {
     while (Engine->Changed().wait(ctx)) broadcast();
   });
   std::jthread armory([this, ctx] { bnetLoop(ctx); });
+  std::jthread phone;
+  if (!advisor::CoachServer().empty()) phone = std::jthread([this, ctx] { phoneLoop(ctx); });
   if (const auto found = Install(); found.found) {
     Logf("Watching {}", found.install.root);
   } else {
@@ -328,14 +335,20 @@ size_t App::SubscriberCount() {
 }
 
 void App::broadcast() {
+  notifyViews();
+  Phone.Kick();
+}
+
+void App::notifyViews() {
   {
     std::scoped_lock lock(mu_);
     for (const auto& s : subscribers_) s->notify();
   }
   live_->Changed();
+  phone_live_->Changed();
 }
 
-stateView App::state(int port) {
+stateView App::state(int port, Viewer viewer) {
   stateView v;
   v.version = Version;
   v.settings = Config->Settings();
@@ -349,18 +362,20 @@ stateView App::state(int port) {
     std::scoped_lock lock(mu_);
     v.log = log_;
   }
-  if (v.settings.lan) {
-    const auto addresses = platform::PrivateIPv4Addresses();
-    if (!addresses.empty()) {
-      v.phone = phoneView{
-          fmt::format("http://{}:{}/?t={}", addresses.front(), port, Config->Token()), LANActive};
-    }
-  }
+  v.phoneApp = PhonePageView(v.settings);
   v.bnet = BnetView(v.settings);
+  if (viewer == Viewer::kPhone) {
+    // A phone sees the characters and settings, never a secret.
+    v.onPhone = true;
+    v.key.mask.clear();
+    for (auto& provider : v.ai.providers) provider.mask.clear();
+  } else {
+    v.phone = LANView(v.settings, port);
+  }
   return v;
 }
 
-std::string App::StateText(int port) { return json::Encode(state(port)); }
+std::string App::StateText(int port, Viewer viewer) { return json::Encode(state(port, viewer)); }
 
 kv::app::Handler App::Handler(int port) {
   port_ = port;
@@ -396,17 +411,28 @@ kv::app::Handler App::Handler(int port) {
   router->Add("GET", "/api/bnet/image/{name}", bind(&App::handleBnetImage));
   router->Add("GET", "/bnet/callback", bind(&App::handleBnetCallback));
   router->Add("GET", "/bnet/done", bind(&App::handleBnetDone));
+  router->Add("GET", "/api/qr.png", bind(&App::handleQR));
+  router->Add("POST", "/api/phone/forget", bind(&App::handleForgetPhones));
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;
   options.port = port;
   options.token = Config->Token();
   options.lan_on = [this] { return Config->Settings().lan; };
-  options.lan_addresses = [] { return platform::PrivateIPv4Addresses(); };
-  return guard(std::move(options),
-               [router](const Context& ctx, const web::Request& req, web::Response& res) {
-                 router->Serve(ctx, req, res);
-               });
+  options.lan_addresses = [] {
+    auto addresses = platform::PrivateIPv4Addresses();
+    for (auto& chosen : LANAddresses()) {
+      if (std::find(addresses.begin(), addresses.end(), chosen) == addresses.end()) addresses.push_back(chosen);
+    }
+    return addresses;
+  };
+  options.phone_token = [this] { return Config->PhoneToken().value_or(std::string()); };
+  return guard(
+      std::move(options),
+      [router](const Context& ctx, const web::Request& req, web::Response& res) { router->Serve(ctx, req, res); },
+      [this, router](const Context& ctx, const web::Request& req, web::Response& res) {
+        servePhone(ctx, req, res, *router);
+      });
 }
 
 void App::handleState(const Context&, const web::Request&, web::Response& res, const PathValues&) {

@@ -22,6 +22,7 @@
 #include "app/armory_state.h"
 #include "app/console_log.h"
 #include "app/live_updates.h"
+#include "app/phone_sync.h"
 #include "app/router.h"
 #include "app/state_view.h"
 #include "base/context.h"
@@ -82,10 +83,14 @@ class App {
   void LogLineText(std::string text);
 
   std::unique_ptr<Subscription> subscribe();
-  // Announces that something the dashboard shows has changed.
+  // Announces that something the dashboard shows has changed (and asks
+  // the phone page for a sync).
   void broadcast();
+  // Who a state is for: the dashboard on this PC, or a phone, which gets
+  // no key fragments, tokens or phone link.
+  enum class Viewer { kDesktop, kPhone };
   // The dashboard state; `port` is the one the caller reached us on.
-  stateView state(int port);
+  stateView state(int port, Viewer viewer = Viewer::kDesktop);
 
   // The game installation, detected at most every 10 seconds while one is
   // found and every 30 seconds while none is. Concurrent callers wait for
@@ -102,7 +107,22 @@ class App {
   const std::string& AddonVersion() const { return addon_version_; }
 
   // The dashboard state as compact JSON.
-  std::string StateText(int port);
+  std::string StateText(int port, Viewer viewer = Viewer::kDesktop);
+
+  // The phone page (phone_page.cc). Uploads the characters' summary when
+  // signed in, switched on and changed (or 6 hours old).
+  void phoneSync(const Context& ctx);
+  // Syncs on a kick or every 300 seconds, at least 15 seconds apart, until
+  // `ctx` ends.
+  void phoneLoop(const Context& ctx);
+  // The phoneOff setting changed to `off`: the next sync uploads again;
+  // switching off removes the characters from the account.
+  void phoneSettingChanged(bool off);
+  // The phone page's view; none without a service address.
+  std::optional<phonePageView> PhonePageView(const config::Settings& settings);
+  // The home-network link for `port`; none while `lan` is off or without
+  // a LAN address.
+  std::optional<phoneView> LANView(const config::Settings& settings, int port);
 
   // The AI provider for the current settings, built by newProvider and kept
   // until the provider, its key, a model, the speed or the account's model
@@ -152,6 +172,9 @@ class App {
   // Open live-update streams and subscriptions.
   size_t SubscriberCount();
 
+  // The phone page's kick, last upload and error.
+  PhoneState Phone;
+
   // Set by start-up before serving, only read afterwards.
   std::function<void()> RaiseWindow;
   std::function<void()> Restart;
@@ -185,7 +208,14 @@ class App {
   };
   std::optional<CharacterSession> SessionFor(const web::Request& req, web::Response& res);
 
+  // Tells the dashboards and phones of a change, without a phone page kick.
+  void notifyViews();
   void handleSettings(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // Home-network access (phone_endpoints.cc).
+  void handleQR(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleForgetPhones(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // Answers a request signed in with the phone token.
+  void servePhone(const Context&, const web::Request&, web::Response&, Router& router);
   void handleInstall(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);
@@ -264,6 +294,8 @@ class App {
   std::atomic<int> port_{0};  // the port Handler() was built for
   // The open event streams; they read the state through the members above.
   std::unique_ptr<LiveUpdates> live_;
+  // The phones' event streams, with the state a phone gets.
+  std::unique_ptr<LiveUpdates> phone_live_;
 
   // Battle.net: the armory reads, and the lock that keeps a player's link,
   // an automatic one and a sign-out from crossing.
@@ -280,6 +312,8 @@ class App {
  private:
   // The armory's background reads; waited for before the members above go.
   TaskGroup bnet_tasks_;
+  // The phone page's removals, waited for the same way.
+  TaskGroup phone_tasks_;
 };
 
 }  // namespace kv::app

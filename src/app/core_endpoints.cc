@@ -55,6 +55,7 @@ void App::handleSettings(const Context&, const web::Request& req, web::Response&
   if (after.lan != before.lan) {
     Logf("Phone access {}. Restart Wayloom Companion to apply it.", after.lan ? "on" : "off");
   }
+  if (after.phoneOff != before.phoneOff) phoneSettingChanged(after.phoneOff);
   broadcast();
   writeRecord(res, okAnswer{});
 }

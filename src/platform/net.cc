@@ -116,6 +116,12 @@ std::vector<std::string> PrivateIPv4Addresses() {
   return out;
 }
 
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 Result<int> ListenTCP(const std::string& host, int64_t port) {
   // Checked before anything else, in the words Go's address parser uses.
   if (port < 0 || port > 65535) {

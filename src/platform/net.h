@@ -42,6 +42,9 @@ std::string DefaultRouteInterfaceIn(std::string_view route_table);
 enum class AddressRange { kLoopback, kPrivate, kOther };
 AddressRange RangeOf(const std::string& address);
 
+// This machine's host name; "" when unknown.
+std::string HostName();
+
 // A listening TCP socket on host:port; an empty host means all interfaces.
 // The error reads like "listen tcp 127.0.0.1:47317: bind: address already in
 // use", or "listen tcp: address 99999: invalid port" for a port outside
