@@ -326,6 +326,7 @@ function call(name, ...args) {
 
 function render() {
   if (!state) return;
+  call('renderPhoneMode');
   renderStatus();
   renderWelcome();
   renderBanner();
@@ -1005,7 +1006,7 @@ async function fetchWeekly(ch) {
 // ---- Settings ----
 
 function renderSettings() {
-  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.bnet && state.bnet.mode,
+  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.onPhone, state.bnet && state.bnet.mode,
     state.share, state.version, ui.errors, ui.busy, stored('wl.theme'), stored('wl.recording')];
   patch($('settings-view'), sig, () => [
     state.ai && state.ai.coach && state.ai.coach.available ? settingsGroup('Account', accountPanel()) : null,
@@ -1013,6 +1014,7 @@ function renderSettings() {
     settingsGroup('Addon', [addonRows(), h('p', { class: 'muted small', text: `Carried addon: ${state.wow.bundledAddon || 'none in this build'}` }),
       h('label', { class: 'label', for: 'settings-folder-input', text: 'Game folder' }), folderField('settings-folder', 'Save')]),
     settingsGroup('Advice', adviceSettings()),
+    settingsGroup('Phone', call('phoneSettings')),
     state.bnet && state.bnet.mode && state.bnet.mode !== 'off' ? settingsGroup('Battle.net region', regionPicker()) : null,
     state.share ? settingsGroup('Usage sharing', sharingSettings()) : null,
     settingsGroup('Appearance', appearance()),
@@ -1091,26 +1093,8 @@ function modelControl(p) {
 }
 
 function adviceSettings() {
-  const s = state.settings;
-  const out = [
-    toggle('autoAdvice', 'Plan ahead on every reload and logout', s.autoAdvice,
-      (on) => act('autoAdvice', 'Saving…', () => saveSetting('autoAdvice', on))),
-  ];
-  if (state.phoneApp) {
-    out.push(toggle('phoneOff', 'Send my plan to the Wayloom phone page', !s.phoneOff,
-      (on) => act('phoneOff', 'Saving…', () => saveSetting('phoneOff', !on)),
-      state.phoneApp.error || (state.phoneApp.sentAt ? `Last sent ${ago(state.phoneApp.sentAt)}` : '')));
-  }
-  out.push(toggle('lan', 'Use on my phone (same Wi-Fi)', s.lan,
-    (on) => act('lan', 'Saving…', () => saveSetting('lan', on)), 'Takes effect after Wayloom Companion restarts.'));
-  if (state.phone) {
-    out.push(state.phone.active
-      ? h('div', { class: 'phone' },
-        h('img', { class: 'qr private', src: `/api/qr.png?ts=${Date.now()}`, alt: 'QR code of the phone link', width: 160, height: 160 }),
-        h('p', {}, 'Scan it, or open ', h('a', { class: 'private', href: state.phone.url, text: state.phone.url }), ' on your phone.'))
-      : h('p', { class: 'notice', text: 'Restart Wayloom Companion to open it to your phone.' }));
-  }
-  return out;
+  return toggle('autoAdvice', 'Plan ahead on every reload and logout', state.settings.autoAdvice,
+    (on) => act('autoAdvice', 'Saving…', () => saveSetting('autoAdvice', on)));
 }
 
 function regionPicker() {
