@@ -17,6 +17,11 @@ constexpr std::string_view kUnauthorizedPage =
     "<p>Open this page from the Wayloom Companion app (it opens it for you when it starts), "
     "or scan the phone code it shows.</p></body></html>\n";
 
+// The cookie that keeps a browser signed in with `token`.
+std::string CookieFor(const std::string& token) {
+  return std::string(kCookieName) + "=" + token + "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict";
+}
+
 // Splits "host:port" and "[v6]:port" the way Go's net.SplitHostPort does.
 bool SplitHostPort(std::string_view hostport, std::string_view& host, std::string_view& port) {
   if (!hostport.empty() && hostport.front() == '[') {
@@ -95,14 +100,6 @@ std::optional<std::string> CookieValue(const web::Request& request, std::string_
   }
   return std::nullopt;
 }
-
-namespace {
-
-std::string CookieFor(const std::string& token) {
-  return std::string(kCookieName) + "=" + token + "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict";
-}
-
-}  // namespace
 
 web::Handler guard(GuardOptions options, web::Handler desktop, web::Handler phone) {
   return [options = std::move(options), desktop = std::move(desktop), phone = std::move(phone)](
