@@ -125,10 +125,16 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   // beside it come back without the month-old ones.
   Bnet = std::make_unique<bnet::Connection>(*Config, std::move(bnet_options));
   if (auto saved = ReadWholeFile(Bnet->cache().Dir() + "/" + std::string(kArmoryFile))) armory_.Load(*saved);
+  SelfUpdate self_update;
+  self_update.updater.current_version = Version;
+  self_update.program = SelfPath;
+  self_update.kind = platform::InstallKindOf(SelfPath);
+  SetSelfUpdate(std::move(self_update));
 }
 
 App::~App() {
   background_.Cancel();
+  restart_tasks_.Wait();
   bnet_tasks_.Wait();
   Engine->Wait();
   Engine.reset();
@@ -147,6 +153,8 @@ void App::Run(const Context& ctx) {
   std::jthread forwarder([this, ctx] {
     while (Engine->Changed().wait(ctx)) broadcast();
   });
+  std::jthread updates;
+  if (UpdatesEnabled()) updates = std::jthread([this, ctx] { checkUpdates(ctx); });
   std::jthread armory([this, ctx] { bnetLoop(ctx); });
   if (const auto found = Install(); found.found) {
     Logf("Watching {}", found.install.root);
@@ -356,6 +364,7 @@ stateView App::state(int port) {
           fmt::format("http://{}:{}/?t={}", addresses.front(), port, Config->Token()), LANActive};
     }
   }
+  v.update = UpdateView();
   v.bnet = BnetView(v.settings);
   return v;
 }
@@ -377,6 +386,7 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/install", bind(&App::handleInstall));
   router->Add("POST", "/api/refresh", bind(&App::handleRefresh));
   router->Add("POST", "/api/pin", bind(&App::handlePin));
+  router->Add("POST", "/api/update", bind(&App::handleUpdate));
   router->Add("POST", "/api/session", bind(&App::handleSession));
   router->Add("POST", "/api/session-review", bind(&App::handleSessionReview));
   router->Add("POST", "/api/weekly", bind(&App::handleWeekly));
