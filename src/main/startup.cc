@@ -167,13 +167,13 @@ std::optional<HandOverSetup> Run(const Options& options, const Build& build) {
   auto addon = EmbeddedTree(EmbeddedFiles_addon())->Sub("addon/Wayloom");
   if (addon && !addon->HasFile("Wayloom.toc")) addon = nullptr;
   auto core = app::App::New(build.version, store.get(), std::move(addon), advisor::ClaudeFactory);
-  if (build.releases) {
+  if (build.releases || build.install_kind) {
     app::App::SelfUpdate self_update;
-    self_update.updater.settings = *build.releases;
+    if (build.releases) self_update.updater.settings = *build.releases;
     self_update.updater.current_version = build.version;
     if (build.loopback_releases) self_update.updater.loopback_http = update::LoopbackHttp::kAllow;
     self_update.program = core->SelfPath;
-    self_update.kind = platform::InstallKindOf(core->SelfPath);
+    self_update.kind = build.install_kind.value_or(platform::InstallKindOf(core->SelfPath));
     core->SetSelfUpdate(std::move(self_update));
   }
   core->LANActive = lan;

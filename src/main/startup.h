@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/install_kind.h"
 #include "update/build_settings.h"
 
 namespace kv::startup {
@@ -18,6 +19,7 @@ struct Build {
   std::string version;
   std::optional<update::BuildSettings> releases;  // else the built-in ones
   bool loopback_releases = false;  // plain http to 127.0.0.1 allowed
+  std::optional<platform::InstallKind> install_kind;  // else found from the program's path
 };
 // The version and release settings this build carries.
 Build OwnBuild();

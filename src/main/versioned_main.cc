@@ -3,7 +3,8 @@
 // and a version on its own line reports that version; any other copy the
 // build's; when that line ends with " broken", the copy reports the version
 // but fails to start. KV_TEST_RELEASE_HOST and KV_TEST_UPDATE_KEY point its updates at
-// a fake release host on 127.0.0.1.
+// a fake release host on 127.0.0.1; KV_TEST_INSTALL_KIND=package makes it
+// a copy the package manager updates.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     build.releases->release_host = host;
     build.releases->key = key;
     build.loopback_releases = true;
+  }
+  if (const char* kind = std::getenv("KV_TEST_INSTALL_KIND"); kind != nullptr && std::string(kind) == "package") {
+    build.install_kind = kv::platform::InstallKind::kPackage;
   }
   return kv::startup::Main(std::vector<std::string>(argv, argv + argc), build);
 }
