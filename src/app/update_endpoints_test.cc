@@ -8,14 +8,14 @@
 #include "app/app_server_test_fixture.h"
 #include "base/atomic_file.h"
 #include "base/json_parse.h"
+#include "support/fake_release_host.h"
 #include "support/scoped_env.h"
-#include "update/fake_release_host.h"
 #include "update/test_release.h"
 
 namespace kv::app {
 namespace {
 
-using update::testing::FakeReleaseHost;
+using testing::FakeReleaseHost;
 using update::testing::Sha256Hex;
 using update::testing::TestSigner;
 

@@ -163,6 +163,9 @@ std::optional<HandOverSetup> Run(const Options& options, const Build& build) {
 
   const std::vector<std::string> restored = ClearInterruptedInstalls(store->Settings().wowRoot);
 
+  // Set by the core's restart after an update; outlives the core.
+  std::atomic<bool> restart{false};
+
   // 8-11. The application core.
   auto addon = EmbeddedTree(EmbeddedFiles_addon())->Sub("addon/Wayloom");
   if (addon && !addon->HasFile("Wayloom.toc")) addon = nullptr;
@@ -190,7 +193,6 @@ std::optional<HandOverSetup> Run(const Options& options, const Build& build) {
   core->RaiseWindow = [&shell] { shell->show(); };
   // A restart after an update ends the run like quitting does; the new
   // version starts once everything here has shut down.
-  std::atomic<bool> restart{false};
   core->Restart = [ctx, &restart] {
     restart = true;
     ctx.Cancel();

@@ -6,9 +6,9 @@
 #include <future>
 
 #include "base/atomic_file.h"
+#include "support/fake_release_host.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "update/fake_release_host.h"
 #include "update/test_release.h"
 
 namespace kv::update {
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using kv::testing::ScopedEnv;
 using kv::testing::TempDir;
-using testing::FakeReleaseHost;
+using kv::testing::FakeReleaseHost;
 using testing::Sha256Hex;
 using testing::TestSigner;
 

@@ -16,9 +16,9 @@
 #include "base/http_client.h"
 #include "base/json_parse.h"
 #include "support/child_process.h"
+#include "support/fake_release_host.h"
 #include "support/local_server.h"
 #include "support/temp_dir.h"
-#include "update/fake_release_host.h"
 #include "update/test_release.h"
 
 namespace kv {
@@ -116,7 +116,7 @@ class SelfUpdateTest : public ::testing::Test {
 
   testing::TempDir dir_;
   update::testing::TestSigner signer_;
-  update::testing::FakeReleaseHost host_;
+  testing::FakeReleaseHost host_;
   http::Client client_;
   int port_ = 0;
   std::string program_;
@@ -141,7 +141,11 @@ TEST_F(SelfUpdateTest, ANewVersionThatDoesNotStartIsPutBack) {
   Publish("1.3.0", ProgramBytes("1.3.0 broken"));
   Install();
   EXPECT_EQ(process_->Wait(60s), 0) << process_->Stdout() << process_->Stderr();
-  ASSERT_TRUE(Eventually([&] { return State()["version"] == "1.2.3"; }, 30s)) << process_->Stderr();
+  // The previous version serves again and has looked for releases.
+  ASSERT_TRUE(Eventually([&] {
+    Json state = State();
+    return state["version"] == "1.2.3" && state["update"].contains("version");
+  }, 30s)) << process_->Stderr();
   EXPECT_EQ(*ReadWholeFile(program_), before);
   const Json update = State()["update"];
   EXPECT_EQ(update["error"], "the new version didn't start, so the previous one was put back");

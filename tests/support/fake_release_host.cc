@@ -1,6 +1,6 @@
-#include "update/fake_release_host.h"
+#include "support/fake_release_host.h"
 
-namespace kv::update::testing {
+namespace kv::testing {
 
 FakeReleaseHost::FakeReleaseHost() {
   server_.Handle("GET", "/.*", [this](const Context&, const web::Request& req, web::Response& res) {
@@ -44,4 +44,4 @@ std::future<void> FakeReleaseHost::Hold(const std::string& path) {
   return held_.get_future();
 }
 
-}  // namespace kv::update::testing
+}  // namespace kv::testing

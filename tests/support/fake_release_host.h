@@ -1,4 +1,4 @@
-// For the update tests: a release host on 127.0.0.1 serving whatever the
+// For the update tests: a fake of the release host on 127.0.0.1 serving whatever the
 // test put at each path, counting requests, and able to hold one request
 // until the test lets it go. Safe from any thread.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include "support/local_server.h"
 
-namespace kv::update::testing {
+namespace kv::testing {
 
 class FakeReleaseHost {
  public:
@@ -31,7 +31,7 @@ class FakeReleaseHost {
   std::promise<void> held_, open_;
   std::shared_future<void> gate_;
   // Last, so that it stops serving before the members above go.
-  kv::testing::LocalServer server_;
+  LocalServer server_;
 };
 
-}  // namespace kv::update::testing
+}  // namespace kv::testing
