@@ -1,10 +1,11 @@
 // korvel-companion-versioned: the program for the update tests, which serve
-// it as a new release. A copy whose file ends with "\nKV_TEST_VERSION="
-// and a version on its own line reports that version; any other copy the
+// it as a new release. A copy whose file ends with "\nKV_TEST_VERSION=" and
+// a version on its own line reports that version, any other copy the
 // build's; when that line ends with " broken", the copy reports the version
-// but fails to start. KV_TEST_RELEASE_HOST and KV_TEST_UPDATE_KEY point its updates at
-// a fake release host on 127.0.0.1; KV_TEST_INSTALL_KIND=package makes it
-// a copy the package manager updates.
+// but fails to start. KV_TEST_RELEASE_HOST and KV_TEST_UPDATE_KEY point its
+// updates at a fake release host on 127.0.0.1; KV_TEST_INSTALL_KIND=package
+// makes it a copy the package manager updates.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
