@@ -128,10 +128,16 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   // beside it come back without the month-old ones.
   Bnet = std::make_unique<bnet::Connection>(*Config, std::move(bnet_options));
   if (auto saved = ReadWholeFile(Bnet->cache().Dir() + "/" + std::string(kArmoryFile))) armory_.Load(*saved);
+  SelfUpdate self_update;
+  self_update.updater.current_version = Version;
+  self_update.program = SelfPath;
+  self_update.kind = platform::InstallKindOf(SelfPath);
+  SetSelfUpdate(std::move(self_update));
 }
 
 App::~App() {
   background_.Cancel();
+  restart_tasks_.Wait();
   bnet_tasks_.Wait();
   phone_tasks_.Wait();
   Engine->Wait();
@@ -152,6 +158,8 @@ void App::Run(const Context& ctx) {
   std::jthread forwarder([this, ctx] {
     while (Engine->Changed().wait(ctx)) broadcast();
   });
+  std::jthread updates;
+  if (UpdatesEnabled()) updates = std::jthread([this, ctx] { checkUpdates(ctx); });
   std::jthread armory([this, ctx] { bnetLoop(ctx); });
   std::jthread phone;
   if (!advisor::CoachServer().empty()) phone = std::jthread([this, ctx] { phoneLoop(ctx); });
@@ -363,6 +371,7 @@ stateView App::state(int port, Viewer viewer) {
     v.log = log_;
   }
   v.phoneApp = PhonePageView(v.settings);
+  v.update = UpdateView();
   v.bnet = BnetView(v.settings);
   if (viewer == Viewer::kPhone) {
     // A phone sees the characters and settings, never a secret.
@@ -392,6 +401,7 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/install", bind(&App::handleInstall));
   router->Add("POST", "/api/refresh", bind(&App::handleRefresh));
   router->Add("POST", "/api/pin", bind(&App::handlePin));
+  router->Add("POST", "/api/update", bind(&App::handleUpdate));
   router->Add("POST", "/api/session", bind(&App::handleSession));
   router->Add("POST", "/api/session-review", bind(&App::handleSessionReview));
   router->Add("POST", "/api/weekly", bind(&App::handleWeekly));

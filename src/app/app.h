@@ -25,6 +25,7 @@
 #include "app/phone_sync.h"
 #include "app/router.h"
 #include "app/state_view.h"
+#include "app/update_state.h"
 #include "base/context.h"
 #include "base/file_tree.h"
 #include "base/signal.h"
@@ -34,6 +35,8 @@
 #include "endgame/goal_store.h"
 #include "endgame/measure.h"
 #include "engine/engine.h"
+#include "platform/install_kind.h"
+#include "update/updater.h"
 #include "wow/install.h"
 
 namespace kv::app {
@@ -155,6 +158,22 @@ class App {
   // core and at the next sign-out, not with the request that started it.
   void StartArmoryTask(std::function<void(const Context&)> work);
 
+  // Self-update (update_endpoints.cc). What this copy checks for and
+  // replaces: the updater's settings, the program file and how it was
+  // installed. Built from the program's own file and the build's settings;
+  // start-up and tests may set another before Run.
+  struct SelfUpdate {
+    update::UpdaterOptions updater;
+    std::string program;
+    platform::InstallKind kind = platform::InstallKind::kPackage;
+  };
+  void SetSelfUpdate(SelfUpdate setup);
+  // Looks for a newer release at once and then every 6 hours until `ctx`
+  // ends, after removing what a previous update left beside the program.
+  void checkUpdates(const Context& ctx);
+  // Tells the dashboard why the last update's new version was put back.
+  void UpdateRolledBack(const std::string& why);
+
   // The whole local API and pages behind the guard.
   kv::app::Handler Handler(int port);
 
@@ -221,6 +240,11 @@ class App {
   void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleSession(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleWeekly(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleUpdate(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // This copy looks for releases: updates are built in and it is not a
+  // build folder's.
+  bool UpdatesEnabled() const;
+  updateView UpdateView();
 
   // Battle.net (bnet_endpoints.cc).
   void handleBnetLogin(const Context&, const web::Request&, web::Response&, const PathValues&);
@@ -290,6 +314,11 @@ class App {
   // The open coach conversations by character; they end whenever
   // Provider() builds a new provider.
   std::map<std::string, std::shared_ptr<advisor::Chat>> chats_;
+  UpdateState upd_;
+
+  // Self-update's setup: set before serving, only read afterwards.
+  SelfUpdate self_update_;
+  std::unique_ptr<update::Updater> updater_;
 
   std::atomic<int> port_{0};  // the port Handler() was built for
   // The open event streams; they read the state through the members above.
@@ -314,6 +343,8 @@ class App {
   TaskGroup bnet_tasks_;
   // The phone page's removals, waited for the same way.
   TaskGroup phone_tasks_;
+  // The restart after an update, waiting its moment.
+  TaskGroup restart_tasks_;
 };
 
 }  // namespace kv::app

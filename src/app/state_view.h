@@ -10,6 +10,7 @@
 #include "advisor/ai_view.h"
 #include "app/armory_state.h"
 #include "app/phone_sync.h"
+#include "app/update_state.h"
 #include "base/json_record.h"
 #include "base/time_text.h"
 #include "config/settings.h"
@@ -111,6 +112,7 @@ struct stateView {
   std::vector<LogLine> log;
   std::optional<phoneView> phone;
   std::optional<phonePageView> phoneApp;
+  updateView update;
   bnetView bnet;
   bool onPhone = false;  // the state of a phone's page: without keys and tokens
 };
@@ -125,6 +127,7 @@ KV_JSON_FIELDS(stateView,
     json::Field("log", &stateView::log),
     json::Field("phone", &stateView::phone, json::kOmitEmpty),
     json::Field("phoneApp", &stateView::phoneApp, json::kOmitEmpty),
+    json::Field("update", &stateView::update),
     json::Field("bnet", &stateView::bnet),
     json::Field("onPhone", &stateView::onPhone, json::kOmitEmpty))
 

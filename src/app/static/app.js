@@ -571,19 +571,7 @@ function renderBanner() {
   const complete = done.game && installedAddon() && done.ai && done.sync;
   const outdated = ((state.wow && state.wow.flavors) || []).filter((f) => f.addonVersion && f.needUpdate);
   patch($('banner'), [upd, complete, outdated, state.wow && state.wow.bundledAddon, ui.tick], () => {
-    if (upd.version) {
-      const label = ui.busy.update || (ui.errors.update ? 'Try again' : 'Update and restart');
-      return h('div', { class: 'banner' },
-        h('div', { class: 'banner-text' },
-          h('strong', { text: `Wayloom Companion ${upd.version} is available.` }),
-          upd.notes ? h('span', { class: 'muted', text: upd.notes }) : null,
-          h('span', { class: ui.errors.update || upd.error ? 'field-error' : 'muted',
-            text: ui.errors.update || upd.error || 'The page reconnects by itself after the restart.' })),
-        h('button', {
-          class: 'btn btn-primary', disabled: !!ui.busy.update || upd.applying, text: upd.applying ? 'Restarting…' : label,
-          onclick: () => act('update', 'Updating…', () => post('/api/update', {})),
-        }));
-    }
+    if (upd.version) return call('updateBanner', upd);
     if (!complete || !outdated.length) return null;
     return h('div', { class: 'banner' },
       h('div', { class: 'banner-text' },
