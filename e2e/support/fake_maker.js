@@ -15,6 +15,7 @@ async function startFakeMaker() {
     issueAnswer: () => ({ status: 200, body: JSON.stringify({ id: `R-${String(fake.issues.length).padStart(4, '0')}` }) }),
     issueDelay: 0,  // milliseconds before a problem report is answered
     reportStatus: 200,
+    reportDelay: 0,  // milliseconds before a usage report is answered
   };
   const server = http.createServer((req, res) => {
     const chunks = [];
@@ -26,6 +27,8 @@ async function startFakeMaker() {
         let body = '';
         try { body = (req.headers['content-encoding'] === 'gzip' ? zlib.gunzipSync(raw) : raw).toString('utf8'); } catch { body = null; }
         fake.reports.push({ headers: req.headers, raw, body });
+        if (fake.reportDelay) await new Promise((r) => setTimeout(r, fake.reportDelay));
+        if (res.destroyed) return;
         res.writeHead(fake.reportStatus, { 'content-type': 'application/json' });
         res.end('{}');
         return;
@@ -36,6 +39,7 @@ async function startFakeMaker() {
         try { json = JSON.parse(body); } catch { json = null; }
         fake.issues.push({ headers: req.headers, body, json });
         if (fake.issueDelay) await new Promise((r) => setTimeout(r, fake.issueDelay));
+        if (res.destroyed) return;
         const answer = typeof fake.issueAnswer === 'function' ? fake.issueAnswer(json) : fake.issueAnswer;
         res.writeHead(answer.status, { 'content-type': 'application/json' });
         res.end(answer.body);

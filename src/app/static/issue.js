@@ -14,7 +14,6 @@ const ISSUE_TEXT_MAX = 4000;     // characters
 const SHOT_MAX_BYTES = 4194304;  // 4 MiB
 const SHOT_TYPES = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/webp': 'webp' };
 const SHOT_EXTENSIONS = { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', webp: 'image/webp' };
-const SUPPORT_EMAIL = 'support@wayloom.gg';
 const NOTE_ABOUT_ROUTE = /route|arrow|quest|step|map|pin/i;
 const DRAFT_KEY = 'wl.issueDraft';   // local storage: what was typed, until sent
 const OPEN_KEY = 'wl.issueOpen';     // session storage: the sheet was open
@@ -155,8 +154,7 @@ function formBody() {
   form.addEventListener('submit', (e) => { e.preventDefault(); sendIssue(); });
   add(form, [
     h('p', { class: 'muted', text: 'Tell us what went wrong. Below is everything that is sent with it: nothing else leaves your PC.' }),
-    available ? null : h('p', { class: 'notice warn' }, "This version can't send reports. Email ",
-      h('a', { href: `mailto:${SUPPORT_EMAIL}`, text: SUPPORT_EMAIL }), ' instead.'),
+    available ? null : cantSend(),
     noteBlock(),
     kindField(),
     textField(),
@@ -172,6 +170,13 @@ function formBody() {
           text: sheet.sending ? 'Sending…' : 'Send report' }))),
   ]);
   return form;
+}
+
+// The build's support mailbox is in the state's `share.support`.
+function cantSend() {
+  const support = state.share && state.share.support;
+  return h('p', { class: 'notice warn' }, "This version can't send reports.",
+    support ? [' Email ', h('a', { href: `mailto:${support}`, text: support }), ' instead.'] : null);
 }
 
 function noteBlock() {
@@ -255,7 +260,7 @@ function redrawKeepingText() {
 
 // ---- what's included ----
 
-const GAME_LABELS = [['flavor', 'Game'], ['level', 'Level'], ['race', 'Race'], ['class', 'Class'], ['faction', 'Faction'],
+const GAME_LABELS = [['flavor', 'Game client'], ['level', 'Level'], ['race', 'Race'], ['class', 'Class'], ['faction', 'Faction'],
   ['zone', 'Zone'], ['subzone', 'Subzone'], ['x', 'Map x'], ['y', 'Map y'], ['mode', 'Mode'], ['savedAt', 'Saved'],
   ['steps', 'Next route steps'], ['quests', 'Quest log'], ['problems', "Parts Wayloom couldn't read"]];
 const NOTE_LABELS = [['note', 'Note'], ['at', 'Written'], ['step', 'Route step'], ['zone', 'Zone'], ['errors', 'Errors'], ['diag', 'Diagnostics']];

@@ -1,19 +1,19 @@
 'use strict';
 // Usage sharing on the page: the question asked once above the views and the
 // "Usage sharing" group of Settings. Both post the answer to /api/share and
-// link the exact report (GET /api/report) and the privacy page.
+// link the exact report (GET /api/report) and the privacy page (the build's
+// address, in the state's `share.privacy`).
 
-const PRIVACY_PAGE = 'https://wayloom.gg/privacy';
 const NEVER_SENT = 'Never sent: character, account, realm and guild names, chat, coach questions and answers, Auction House prices, API keys.';
 
 function answerShare(on) {
   return act('share', 'Saving…', () => post('/api/share', { share: on }));
 }
 
-function shareLinks() {
+function shareLinks(share) {
   return h('p', { class: 'share-links' },
-    h('a', { href: '/api/report', target: '_blank', rel: 'noopener', text: 'See exactly what is sent' }), ' · ',
-    h('a', { href: PRIVACY_PAGE, target: '_blank', rel: 'noopener', text: 'Privacy' }));
+    h('a', { href: '/api/report', target: '_blank', rel: 'noopener', text: 'See exactly what is sent' }),
+    share.privacy ? [' · ', h('a', { href: share.privacy, target: '_blank', rel: 'noopener', text: 'Privacy' })] : null);
 }
 
 function fieldList(share) {
@@ -33,7 +33,7 @@ function renderShareAsk() {
         : 'Wayloom can send an anonymous usage report every few hours: these fields and nothing else.' }),
       fieldList(share),
       h('p', { class: 'muted small', text: NEVER_SENT }),
-      shareLinks(),
+      shareLinks(share),
       h('div', { class: 'actions' },
         h('button', { class: 'btn btn-primary', text: 'Yes, share', disabled: busy, onclick: () => answerShare(true) }),
         h('button', { class: 'btn btn-quiet', text: 'No thanks', disabled: busy, onclick: () => answerShare(false) })),
@@ -50,7 +50,7 @@ function sharingSettings() {
       share.available === false ? "This version can't send yet." : ''),
     fieldList(share),
     h('p', { class: 'muted small', text: NEVER_SENT }),
-    shareLinks(),
+    shareLinks(share),
     share.install ? h('p', { class: 'muted small' }, 'Install ID: ', h('code', { class: 'private', text: share.install })) : null,
     isFinite(sent) ? h('p', { class: 'muted small', text: `Last sent ${ago(sent)}` }) : null,
     share.error && share.on ? h('p', { class: 'field-error', text: `${share.error} It tries again later.` }) : null,
