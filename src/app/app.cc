@@ -125,9 +125,11 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   // beside it come back without the month-old ones.
   Bnet = std::make_unique<bnet::Connection>(*Config, std::move(bnet_options));
   if (auto saved = ReadWholeFile(Bnet->cache().Dir() + "/" + std::string(kArmoryFile))) armory_.Load(*saved);
+  Share = std::make_unique<Sharing>(*this, contribute::BuiltIn());
 }
 
 App::~App() {
+  Share.reset();
   background_.Cancel();
   bnet_tasks_.Wait();
   Engine->Wait();
@@ -147,6 +149,7 @@ void App::Run(const Context& ctx) {
   std::jthread forwarder([this, ctx] {
     while (Engine->Changed().wait(ctx)) broadcast();
   });
+  std::jthread sharing([this, ctx] { Share->Loop(ctx); });
   std::jthread armory([this, ctx] { bnetLoop(ctx); });
   if (const auto found = Install(); found.found) {
     Logf("Watching {}", found.install.root);
@@ -166,6 +169,11 @@ void App::LogLineText(std::string text) {
   }
   console_.Print(printed);
   broadcast();
+}
+
+std::vector<LogLine> App::ActivityLog() {
+  std::scoped_lock lock(mu_);
+  return log_;
 }
 
 App::Subscription::~Subscription() {
@@ -345,10 +353,7 @@ stateView App::state(int port) {
   v.ai = advisor::AIViewOf(*Config, json::Json::object());
   v.wow = WowView();
   v.characters = Engine->Characters();
-  {
-    std::scoped_lock lock(mu_);
-    v.log = log_;
-  }
+  v.log = ActivityLog();
   if (v.settings.lan) {
     const auto addresses = platform::PrivateIPv4Addresses();
     if (!addresses.empty()) {
@@ -357,6 +362,7 @@ stateView App::state(int port) {
     }
   }
   v.bnet = BnetView(v.settings);
+  v.share = Share->View();
   return v;
 }
 
@@ -396,6 +402,7 @@ kv::app::Handler App::Handler(int port) {
   router->Add("GET", "/api/bnet/image/{name}", bind(&App::handleBnetImage));
   router->Add("GET", "/bnet/callback", bind(&App::handleBnetCallback));
   router->Add("GET", "/bnet/done", bind(&App::handleBnetDone));
+  Share->Routes(*router);
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;

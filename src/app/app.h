@@ -23,6 +23,7 @@
 #include "app/console_log.h"
 #include "app/live_updates.h"
 #include "app/router.h"
+#include "app/sharing.h"
 #include "app/state_view.h"
 #include "base/context.h"
 #include "base/file_tree.h"
@@ -80,6 +81,8 @@ class App {
     LogLineText(fmt::format(format, std::forward<Args>(args)...));
   }
   void LogLineText(std::string text);
+  // A copy of the activity log, oldest line first.
+  std::vector<LogLine> ActivityLog();
 
   std::unique_ptr<Subscription> subscribe();
   // Announces that something the dashboard shows has changed.
@@ -276,6 +279,8 @@ class App {
   std::unique_ptr<engine::Engine> Engine;
   // The sign-in, tokens, profile clients and the picture cache.
   std::unique_ptr<bnet::Connection> Bnet;
+  // Usage sharing and problem reports.
+  std::unique_ptr<Sharing> Share;
 
  private:
   // The armory's background reads; waited for before the members above go.

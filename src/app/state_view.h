@@ -9,6 +9,7 @@
 
 #include "advisor/ai_view.h"
 #include "app/armory_state.h"
+#include "app/sharing.h"
 #include "base/json_record.h"
 #include "base/time_text.h"
 #include "config/settings.h"
@@ -108,6 +109,7 @@ struct stateView {
   std::vector<engine::Character> characters;  // newest save first
   std::vector<LogLine> log;
   std::optional<phoneView> phone;
+  std::optional<shareView> share;
   bnetView bnet;
 };
 KV_JSON_FIELDS(stateView,
@@ -120,6 +122,7 @@ KV_JSON_FIELDS(stateView,
     json::Field("characters", &stateView::characters),
     json::Field("log", &stateView::log),
     json::Field("phone", &stateView::phone, json::kOmitEmpty),
+    json::Field("share", &stateView::share, json::kOmitEmpty),
     json::Field("bnet", &stateView::bnet))
 
 }  // namespace kv::app
