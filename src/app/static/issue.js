@@ -398,6 +398,7 @@ async function sendIssue() {
   try {
     const answer = await post('/api/issue', body);
     dropDraft();
+    markOpen(false);
     if (sheet !== sending) return;
     sheet.sentId = (answer && answer.id) || '';
     sheet.sentEmail = body.email;
