@@ -92,6 +92,7 @@ test('the sheet shows in full what is sent, sends exactly that, and nothing pers
   }
   await expect(shown).toContainText(preview.details.extra.AI);
   await screenshots(page, testInfo, 'issue-sheet');
+  await screenshots(page, testInfo, 'issue-sheet-details', shown);
 
   await sheet.locator('#issue-text').fill(`Stuck at ${REALM} on ${NAME}, write to ${EMAIL}`);
   await sheet.locator('#issue-email').fill('reply@example.net');

@@ -51,7 +51,7 @@ test('"No thanks" sends nothing and the question stays gone after a reload', asy
   await expect(card.locator('h2')).toHaveText('Help make Wayloom better?');
   await expect(card.locator('.field-list li')).toHaveCount(5);
   await expect(card.getByRole('link', { name: 'See exactly what is sent' })).toHaveAttribute('href', '/api/report');
-  await screenshots(page, testInfo, 'share-ask');
+  await screenshots(page, testInfo, 'share-ask', page.locator('#hero'));
 
   await card.getByRole('button', { name: 'No thanks' }).click();
   await expect(card).toHaveCount(0);
@@ -110,7 +110,7 @@ test('the Settings switch turns sharing on and off, and off stops uploads', asyn
   await expect.poll(() => maker.reports.length).toBe(2);
   await group.getByText('Share anonymous usage').click();
   await expect(group.locator('#share')).not.toBeChecked();
-  expect(companion.settingsFile().share).toBe(false);
+  await expect.poll(() => companion.settingsFile().share).toBe(false);
   const sentHash = companion.settingsFile().lastReport;
   await pause(3500);
   expect(companion.settingsFile().lastReport).toBe(sentHash);

@@ -6,8 +6,22 @@
 
 const NEVER_SENT = 'Never sent: character, account, realm and guild names, chat, coach questions and answers, Auction House prices, API keys.';
 
-function answerShare(on) {
-  return act('share', 'Saving…', () => post('/api/share', { share: on }));
+// The answer sent but not yet seen in a state: the switch shows it, so a
+// second press right after the first acts on what the player sees.
+let shareWanted = null;
+
+async function answerShare(on) {
+  shareWanted = on;
+  await act('share', 'Saving…', () => post('/api/share', { share: on }));
+  if (ui.errors.share) {
+    shareWanted = null;
+    renderForPlayer();
+  }
+}
+
+function shownOn(share) {
+  if (shareWanted === !!share.on) shareWanted = null;
+  return shareWanted === null ? !!share.on : shareWanted;
 }
 
 function shareLinks(share) {
@@ -46,8 +60,9 @@ function sharingSettings() {
   const share = state.share;
   const sent = share.sentAt ? Date.parse(share.sentAt) / 1000 : NaN;
   return [
-    toggle('share', 'Share anonymous usage', !!share.on, answerShare,
+    toggle('share', 'Share anonymous usage', shownOn(share), answerShare,
       share.available === false ? "This version can't send yet." : ''),
+    h('p', { class: 'muted small', text: 'When on, an anonymous report of these goes out every few hours, and only when something changed:' }),
     fieldList(share),
     h('p', { class: 'muted small', text: NEVER_SENT }),
     shareLinks(share),
