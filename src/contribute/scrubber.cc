@@ -46,9 +46,16 @@ std::vector<std::string> Forms(const std::string& text) {
 
 }  // namespace
 
+// One old text or pattern and what replaces it. Texts are compared in
+// lower case; only the two patterns are regular expressions of their own.
 struct Scrubber::Pair {
-  std::unique_ptr<RE2> old;
+  std::string lower;            // the old text, lower case; empty for a pattern
+  std::unique_ptr<RE2> pattern;
   std::string replacement;
+
+  bool Matches(std::string_view found) const {
+    return pattern ? RE2::FullMatch(found, *pattern) : ascii_lower(found) == lower;
+  }
 };
 
 Scrubber::Scrubber(const ScrubInput& input) {
@@ -56,31 +63,37 @@ Scrubber::Scrubber(const ScrubInput& input) {
   options.set_case_sensitive(false);
   options.set_log_errors(false);
   std::string any;
-  auto add = [&](const std::string& pattern, std::string replacement) {
-    auto old = std::make_unique<RE2>(pattern, options);
-    if (!old->ok()) return;
+  auto add_pattern = [&](const std::string& pattern, std::string replacement) {
     if (!any.empty()) any += '|';
     any += pattern;
-    pairs_.push_back({std::move(old), std::move(replacement)});
+    pairs_.push_back({"", std::make_unique<RE2>(pattern, options), std::move(replacement)});
   };
   auto add_text = [&](const std::string& text, size_t min_size, const std::string& replacement) {
     if (text.size() < min_size) return;
     for (const std::string& form : Forms(text)) {
-      if (form.size() >= min_size) add(RE2::QuoteMeta(form), replacement);
+      if (form.size() < min_size) continue;
+      if (!any.empty()) any += '|';
+      any += RE2::QuoteMeta(form);
+      pairs_.push_back({ascii_lower(form), nullptr, replacement});
     }
   };
   // Longer texts first: the game folder usually lies inside the home folder
   // and holds the user name.
   for (const std::string& secret : input.secrets) add_text(secret, 8, "<secret>");
-  add(kSecretShapes, "<secret>");
+  add_pattern(kSecretShapes, "<secret>");
   add_text(input.game_folder, 4, "<game>");
   add_text(input.home, 4, "~");
+  // A longer name before one it contains; each name once, whatever its case.
   std::vector<std::string> names = input.names;
-  // A longer name before one it contains.
-  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : ascii_lower(a) < ascii_lower(b);
+  });
+  names.erase(std::unique(names.begin(), names.end(),
+                          [](const std::string& a, const std::string& b) { return ascii_lower(a) == ascii_lower(b); }),
+              names.end());
   for (const std::string& name : names) add_text(name, 3, "<character>");
   add_text(input.user, 3, "<user>");
-  add(kEmailPattern, "<email>");
+  add_pattern(kEmailPattern, "<email>");
   any_ = std::make_unique<RE2>(any, options);
 }
 
@@ -97,9 +110,10 @@ std::string Scrubber::operator()(std::string_view text) const {
     re2::StringPiece found;
     if (!any_->Match(rest, 0, rest.size(), RE2::UNANCHORED, &found, 1) || found.empty()) break;
     out.append(rest.data(), found.data() - rest.data());
-    std::string_view replacement(found.data(), found.size());
+    // A name matched in a case only Unicode folds ("ÆRIN" for "ærin").
+    std::string_view replacement = "<character>";
     for (const Pair& pair : pairs_) {
-      if (RE2::FullMatch(found, *pair.old)) {
+      if (pair.Matches(std::string_view(found.data(), found.size()))) {
         replacement = pair.replacement;
         break;
       }

@@ -10,7 +10,7 @@ TEST(ScrubberTest, ReplacesPersonalDetailsInEveryForm) {
   input.home = "C:\\Users\\Ann";
   input.game_folder = "D:\\Games\\World of Warcraft";
   input.user = "annb";
-  input.names = {"Thrall", "Twisting Nether", "AC", "ANN1234"};
+  input.names = {"Thrall", "Twisting Nether", "AC", "ANN1234", "\xC3\x86rin"};
   input.secrets = {"sk-ant-api03-abcdefghijklmnop", "dashboard-token-123456"};
   const Scrubber scrub(input);
   const struct {
@@ -24,6 +24,7 @@ TEST(ScrubberTest, ReplacesPersonalDetailsInEveryForm) {
       {"thrall on twisting-nether and TWISTING NETHER", "<character> on <character> and <character>"},
       {"account ann1234, realm AC", "account <character>, realm AC"},
       {"logged in as annb", "logged in as <user>"},
+      {"\xC3\xA6RIN was here", "<character> was here"},
       {"write to ann@example.com", "write to <email>"},
       {"key sk-ant-api03-abcdefghijklmnop failed", "key <secret> failed"},
       {"key sk-proj-ZZZZZZZZZZZZZZZZZZZZZZ failed", "key <secret> failed"},
