@@ -248,6 +248,10 @@ test('a typed description outlives a reload until it is sent', async ({ page, co
   const sheet = page.locator('#issue');
   await sheet.locator('#issue-kind').selectOption('coach');
   await sheet.locator('#issue-text').fill('The coach forgot my gear.');
+  await sheet.getByRole('button', { name: 'Not now' }).click();
+  await expect(sheet).toBeHidden();
+  await openSheet(page);
+  await expect(sheet.locator('#issue-text')).toHaveValue('The coach forgot my gear.');
   await page.reload();
   // The sheet comes back by itself, as it was.
   await expect(sheet.locator('#issue-text')).toHaveValue('The coach forgot my gear.');

@@ -165,7 +165,7 @@ function formBody() {
     h('div', { class: 'issue-foot' },
       h('p', { class: 'field-error', id: 'issue-error', role: 'alert', text: sheet.error }),
       h('div', { class: 'actions' },
-        h('button', { class: 'btn btn-quiet', type: 'button', text: 'Cancel', onclick: closeIssue }),
+        h('button', { class: 'btn btn-quiet', type: 'button', text: 'Not now', title: 'What you typed stays here until you send it', onclick: closeIssue }),
         h('button', { class: 'btn btn-primary', id: 'issue-send', type: 'submit', disabled: !available || sheet.sending,
           text: sheet.sending ? 'Sending…' : 'Send report' }))),
   ]);
