@@ -101,6 +101,7 @@ test('the sheet shows in full what is sent, sends exactly that, and nothing pers
   await sheet.getByRole('button', { name: 'Send report' }).click();
   await expect(sheet.locator('.issue-ref')).toHaveText('R-0001');
   await expect(sheet).toContainText('reply@example.net');
+  await screenshots(page, testInfo, 'issue-sent');
 
   expect(maker.issues).toHaveLength(1);
   const sent = maker.issues[0].json;

@@ -7,8 +7,9 @@ const path = require('node:path');
 const { test: base, expect, open, screenshots } = require('../support/fixtures');
 
 const test = base.extend({
-  companionOptions: async ({ maker }, use) => use({
-    settings: { aiProvider: 'anthropic', autoAdvice: false },
+  companionSettings: [{}, { option: true }],
+  companionOptions: async ({ maker, companionSettings }, use) => use({
+    settings: Object.assign({ aiProvider: 'anthropic', autoAdvice: false }, companionSettings),
     env: { ANTHROPIC_API_KEY: 'sk-ant-api03-sharing-test-0000', KV_REPORT_SERVER: maker.url, KV_COACH_SERVER: maker.url, KV_LOOPBACK_ONLY: '1' },
   }),
 });
@@ -120,4 +121,23 @@ test('the Settings switch turns sharing on and off, and off stops uploads', asyn
   await group.getByText('Share anonymous usage').click();
   await expect.poll(() => maker.reports.length).toBe(3);
   expect(maker.reports[2].body).toBe(maker.reports[1].body);
+});
+
+test.describe('after a yes to an older list', () => {
+  test.use({ companionSettings: { share: true, shareConsent: 1, shareAsked: 1 } });
+
+  test('the question is asked again and nothing is sent until the answer', async ({ page, companion, maker }) => {
+    collect(companion);
+    await companion.sync();
+    await open(page, companion);
+    const card = page.locator('#share-ask .share-card');
+    await expect(card.locator('h2')).toHaveText('Sharing changed: is this still fine?');
+    await page.locator('.sidebar [data-tab="settings"]').click();
+    await expect(page.locator('#settings-view #share')).not.toBeChecked();
+    await pause(1000);
+    expect(maker.reports).toHaveLength(0);
+    await card.getByRole('button', { name: 'Yes, share' }).click();
+    await expect.poll(() => maker.reports.length).toBe(1);
+    await expect(page.locator('#settings-view #share')).toBeChecked();
+  });
 });
