@@ -133,9 +133,11 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   self_update.program = SelfPath;
   self_update.kind = platform::InstallKindOf(SelfPath);
   SetSelfUpdate(std::move(self_update));
+  Share = std::make_unique<Sharing>(*this, contribute::BuiltIn());
 }
 
 App::~App() {
+  Share.reset();
   background_.Cancel();
   restart_tasks_.Wait();
   bnet_tasks_.Wait();
@@ -160,6 +162,7 @@ void App::Run(const Context& ctx) {
   });
   std::jthread updates;
   if (UpdatesEnabled()) updates = std::jthread([this, ctx] { checkUpdates(ctx); });
+  std::jthread sharing([this, ctx] { Share->Loop(ctx); });
   std::jthread armory([this, ctx] { bnetLoop(ctx); });
   std::jthread phone;
   if (!advisor::CoachServer().empty()) phone = std::jthread([this, ctx] { phoneLoop(ctx); });
@@ -181,6 +184,11 @@ void App::LogLineText(std::string text) {
   }
   console_.Print(printed);
   broadcast();
+}
+
+std::vector<LogLine> App::ActivityLog() {
+  std::scoped_lock lock(mu_);
+  return log_;
 }
 
 App::Subscription::~Subscription() {
@@ -366,12 +374,10 @@ stateView App::state(int port, Viewer viewer) {
   v.ai = advisor::AIViewOf(*Config, json::Json::object());
   v.wow = WowView();
   v.characters = Engine->Characters();
-  {
-    std::scoped_lock lock(mu_);
-    v.log = log_;
-  }
+  v.log = ActivityLog();
   v.phoneApp = PhonePageView(v.settings);
   v.update = UpdateView();
+  v.share = Share->View();
   v.bnet = BnetView(v.settings);
   if (viewer == Viewer::kPhone) {
     // A phone sees the characters and settings, never a secret.
@@ -423,6 +429,7 @@ kv::app::Handler App::Handler(int port) {
   router->Add("GET", "/bnet/done", bind(&App::handleBnetDone));
   router->Add("GET", "/api/qr.png", bind(&App::handleQR));
   router->Add("POST", "/api/phone/forget", bind(&App::handleForgetPhones));
+  Share->Routes(*router);
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;

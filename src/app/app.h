@@ -24,6 +24,7 @@
 #include "app/live_updates.h"
 #include "app/phone_sync.h"
 #include "app/router.h"
+#include "app/sharing.h"
 #include "app/state_view.h"
 #include "app/update_state.h"
 #include "base/context.h"
@@ -84,6 +85,8 @@ class App {
     LogLineText(fmt::format(format, std::forward<Args>(args)...));
   }
   void LogLineText(std::string text);
+  // A copy of the activity log, oldest line first.
+  std::vector<LogLine> ActivityLog();
 
   std::unique_ptr<Subscription> subscribe();
   // Announces that something the dashboard shows has changed (and asks
@@ -337,6 +340,8 @@ class App {
   std::unique_ptr<engine::Engine> Engine;
   // The sign-in, tokens, profile clients and the picture cache.
   std::unique_ptr<bnet::Connection> Bnet;
+  // Usage sharing and problem reports.
+  std::unique_ptr<Sharing> Share;
 
  private:
   // The armory's background reads; waited for before the members above go.

@@ -44,6 +44,9 @@ void App::handleSettings(const Context&, const web::Request& req, web::Response&
     fresh.shareAsked = live.shareAsked;
     fresh.coachAPI = live.coachAPI;
     fresh.coachModel = live.coachModel;
+    // Moved on only by a sent problem report; a page loaded before the
+    // send must not bring an in-game note back.
+    fresh.issueSentAt = live.issueSentAt;
     live = fresh;
   });
   if (!stored) {

@@ -11,6 +11,7 @@
 #include "app/armory_state.h"
 #include "app/phone_sync.h"
 #include "app/update_state.h"
+#include "app/sharing.h"
 #include "base/json_record.h"
 #include "base/time_text.h"
 #include "config/settings.h"
@@ -113,6 +114,7 @@ struct stateView {
   std::optional<phoneView> phone;
   std::optional<phonePageView> phoneApp;
   updateView update;
+  std::optional<shareView> share;
   bnetView bnet;
   bool onPhone = false;  // the state of a phone's page: without keys and tokens
 };
@@ -128,6 +130,7 @@ KV_JSON_FIELDS(stateView,
     json::Field("phone", &stateView::phone, json::kOmitEmpty),
     json::Field("phoneApp", &stateView::phoneApp, json::kOmitEmpty),
     json::Field("update", &stateView::update),
+    json::Field("share", &stateView::share, json::kOmitEmpty),
     json::Field("bnet", &stateView::bnet),
     json::Field("onPhone", &stateView::onPhone, json::kOmitEmpty))
 

@@ -1,9 +1,9 @@
 'use strict';
 // The dashboard shell: shared page functions, live updates, the status and
-// versions lines, the first-run screen, banners, the sharing question, the
-// Coach's plan, the check-up, the session and weekly cards and Settings. Every
-// view is drawn from the latest state; text from the game, the AI or the user
-// is always inserted as text.
+// versions lines, the first-run screen, banners, the Coach's plan, the
+// check-up, the session and weekly cards and Settings. Every view is drawn
+// from the latest state; text from the game, the AI or the user is always
+// inserted as text.
 
 // ---- element builder ----
 
@@ -154,7 +154,8 @@ function compareVersions(a, b) {
 // ---- endpoints ----
 
 // POSTs a JSON body; resolves with the answer's JSON (or null for no body)
-// and rejects with the answer's error text, else its status text.
+// and rejects with the answer's error text, else its status text (the
+// error's `status` holds the answer's status).
 async function post(path, body) {
   const res = await fetch(path, {
     method: 'POST',
@@ -164,7 +165,7 @@ async function post(path, body) {
   const text = await res.text();
   let data = null;
   try { data = text ? JSON.parse(text) : null; } catch { data = null; }
-  if (!res.ok) throw new Error((data && data.error) || res.statusText || `HTTP ${res.status}`);
+  if (!res.ok) throw Object.assign(new Error((data && data.error) || res.statusText || `HTTP ${res.status}`), { status: res.status });
   return data;
 }
 
@@ -330,7 +331,7 @@ function render() {
   renderStatus();
   renderWelcome();
   renderBanner();
-  renderShareAsk();
+  call('renderShareAsk');
   renderPlan();
   renderCheckup();
   renderSession();
@@ -563,7 +564,7 @@ function addonRows() {
   }));
 }
 
-// ---- banner and sharing question ----
+// ---- banner ----
 
 function renderBanner() {
   const upd = state.update || {};
@@ -584,27 +585,6 @@ function renderBanner() {
           for (const f of outdated) await post('/api/install', { dir: f.dir });
         }),
       }));
-  });
-}
-
-function renderShareAsk() {
-  const share = state.share;
-  const show = share && share.ask && state.wow && state.wow.found;
-  patch($('share-ask'), [!!show, share, ui.tick], () => {
-    if (!show) return null;
-    return h('div', { class: 'card share-card' },
-      h('h2', { text: share.again ? 'Sharing changed: is this still fine?' : 'Help make Wayloom better?' }),
-      h('p', { text: share.again
-        ? 'Usage sharing now sends a slightly different list. It stays off until you agree again.'
-        : 'Wayloom can send an anonymous usage report every few hours: these fields and nothing else.' }),
-      h('ul', { class: 'field-list' }, (share.fields || []).map((f) => h('li', { text: f }))),
-      h('p', { class: 'muted', text: 'Never sent: character, account, realm and guild names, chat, coach questions and answers, Auction House prices, API keys.' }),
-      h('p', {}, h('a', { href: '/api/report', target: '_blank', rel: 'noopener', text: 'See exactly what is sent' }), ' · ',
-        h('a', { href: 'https://wayloom.gg/privacy', target: '_blank', rel: 'noopener', text: 'Privacy' })),
-      h('div', { class: 'actions' },
-        h('button', { class: 'btn btn-primary', text: 'Yes, share', onclick: () => act('share', 'Saving…', () => post('/api/share', { share: true })) }),
-        h('button', { class: 'btn btn-quiet', text: 'No thanks', onclick: () => act('share', 'Saving…', () => post('/api/share', { share: false })) })),
-      errorLine('share'));
   });
 }
 
@@ -1004,7 +984,7 @@ function renderSettings() {
     settingsGroup('Advice', adviceSettings()),
     settingsGroup('Phone', call('phoneSettings')),
     state.bnet && state.bnet.mode && state.bnet.mode !== 'off' ? settingsGroup('Battle.net region', regionPicker()) : null,
-    state.share ? settingsGroup('Usage sharing', sharingSettings()) : null,
+    state.share ? settingsGroup('Usage sharing', call('sharingSettings')) : null,
     settingsGroup('Appearance', appearance()),
     h('p', { class: 'footnote' },
       state.version === 'dev' ? 'Wayloom Companion, development build. ' : `Wayloom Companion ${state.version}. `,
@@ -1090,20 +1070,6 @@ function regionPicker() {
     (v) => act('region', 'Saving…', () => saveSetting('bnetRegion', v))), errorLine('region')];
 }
 
-function sharingSettings() {
-  const share = state.share;
-  return [
-    toggle('share', 'Share anonymous usage', !!share.on, (on) => act('share', 'Saving…', () => post('/api/share', { share: on })),
-      share.available === false ? "This version can't send yet." : ''),
-    h('ul', { class: 'field-list' }, (share.fields || []).map((f) => h('li', { text: f }))),
-    h('p', { class: 'muted small', text: 'Never sent: character, account, realm and guild names, chat, coach questions and answers, Auction House prices, API keys.' }),
-    h('p', {}, h('a', { href: '/api/report', target: '_blank', rel: 'noopener', text: 'See exactly what is sent' })),
-    share.install ? h('p', { class: 'muted small' }, 'Install ID: ', h('code', { class: 'private', text: share.install })) : null,
-    share.sentAt ? h('p', { class: 'muted small', text: `Last sent ${ago(share.sentAt)}` }) : null,
-    share.error && share.on ? h('p', { class: 'field-error', text: `${share.error} It tries again later.` }) : null,
-  ];
-}
-
 function appearance() {
   return [
     h('p', { class: 'label', text: 'Theme' }),
@@ -1131,16 +1097,11 @@ function renderActivity() {
 
 // ---- start ----
 
-function problemSheet() {
-  if (typeof window.openIssue === 'function') window.openIssue();
-  else alert('Problem reports arrive in a coming version. Until then, write to support@wayloom.gg.');
-}
-
 function wire() {
   document.addEventListener('click', (e) => {
     const tabButton = e.target.closest('button[data-tab]');
     if (tabButton) call('showTab', tabButton.dataset.tab);
-    if (e.target.closest('[data-action="report-problem"]')) problemSheet();
+    if (e.target.closest('[data-action="report-problem"]')) call('openIssue');
     const link = e.target.closest('a[href]');
     if (link && typeof window.kvOpenExternal === 'function' && link.origin !== location.origin) {
       e.preventDefault();
