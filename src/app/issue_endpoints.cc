@@ -118,7 +118,7 @@ void Sharing::handleIssueSend(const Context& ctx, const web::Request& req, web::
   }
   std::optional<contribute::issueShot> shot;
   if (body.shot && !body.shot->data.empty()) {
-    auto checked = contribute::CheckScreenshot(*body.shot);
+    auto checked = contribute::CheckScreenshot(std::move(*body.shot));
     if (!checked) {
       writeError(res, 400, checked.error().Text());
       return;

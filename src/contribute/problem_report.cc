@@ -1,5 +1,6 @@
 #include "contribute/problem_report.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <sodium.h>
@@ -54,37 +55,43 @@ bool Described(std::string_view text) {
   return characters >= 5;
 }
 
-Result<issueShot> CheckScreenshot(const issueShot& shot) {
-  std::string_view data = shot.data;
+Result<issueShot> CheckScreenshot(issueShot shot) {
+  const Error unreadable("that screenshot couldn't be read: pick it again");
+  std::string& data = shot.data;
   if (data.starts_with("data:")) {
     const size_t comma = data.find(',');
-    if (comma == std::string_view::npos || data.substr(0, comma).find(";base64") == std::string_view::npos) {
-      return Error("that screenshot couldn't be read: pick it again");
+    if (comma == std::string::npos || std::string_view(data).substr(0, comma).find(";base64") == std::string::npos) {
+      return unreadable;
     }
-    data.remove_prefix(comma + 1);
+    data.erase(0, comma + 1);
   }
-  // Base64 of 4 MiB is under 5.6 million characters; anything longer is
-  // too big however it decodes.
-  if (data.size() > (kMaxScreenshotBytes + 2) / 3 * 4 + 64) return Error(std::string(kTooBig));
-  std::string bytes(data.size() / 4 * 3 + 3, '\0');
+  // Base64 of 4 MiB is at most this long; anything longer is too big
+  // however it decodes.
+  if (data.size() > (kMaxScreenshotBytes + 2) / 3 * 4) return Error(std::string(kTooBig));
+  if (data.size() % 4 != 0) return unreadable;
+  // Decoded piece by piece: the picture's bytes are never held whole, only
+  // its first bytes (for its kind) and its size.
+  constexpr size_t kPiece = 4096;  // characters; a multiple of 4
+  unsigned char bytes[kPiece / 4 * 3];
+  std::string head;
   size_t size = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), data.data(), data.size(),
-                        " \r\n", &size, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != data.data() + data.size()) {
-    return Error("that screenshot couldn't be read: pick it again");
+  for (size_t at = 0; at < data.size(); at += kPiece) {
+    const std::string_view piece = std::string_view(data).substr(at, kPiece);
+    size_t decoded = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(bytes, sizeof bytes, piece.data(), piece.size(), nullptr, &decoded, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != piece.data() + piece.size() || (decoded < sizeof bytes && at + kPiece < data.size())) {
+      return unreadable;
+    }
+    if (head.empty()) head.assign(reinterpret_cast<const char*>(bytes), std::min<size_t>(decoded, 16));
+    size += decoded;
   }
-  bytes.resize(size);
-  if (bytes.size() > kMaxScreenshotBytes) return Error(std::string(kTooBig));
-  const std::string_view extension = PictureExtension(bytes);
+  if (size > kMaxScreenshotBytes) return Error(std::string(kTooBig));
+  const std::string_view extension = PictureExtension(head);
   if (extension.empty()) return Error("that screenshot isn't a PNG, JPEG or WebP picture: pick another one");
-  issueShot checked;
-  checked.name = "screenshot" + std::string(extension);
-  checked.data.resize(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL));
-  sodium_bin2base64(checked.data.data(), checked.data.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  checked.data.pop_back();  // the terminating NUL
-  return checked;
+  shot.name = "screenshot" + std::string(extension);
+  return shot;
 }
 
 Result<IssueAnswer> SendProblemReport(const Context& ctx, const std::string& server, const std::string& payload,

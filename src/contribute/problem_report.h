@@ -74,12 +74,11 @@ KV_JSON_FIELDS(issuePayload,
     json::Field("shot", &issuePayload::shot, json::kOmitEmpty),
     json::Field("text", &issuePayload::text))
 
-// The screenshot's data, checked: standard Base64 (a "data:...;base64,"
+// The screenshot, checked: its data standard Base64 (a "data:...;base64,"
 // prefix is taken off), at most kMaxScreenshotBytes decoded, a PNG, JPEG or
-// WebP picture. The result is sent as "screenshot" plus the picture's
-// extension, its data in canonical Base64. Fails with a sentence for the
-// player.
-Result<issueShot> CheckScreenshot(const issueShot& shot);
+// WebP picture. The result keeps the data and is named "screenshot" plus
+// the picture's extension. Fails with a sentence for the player.
+Result<issueShot> CheckScreenshot(issueShot shot);
 
 // Whether a description is long enough: 5 characters after trimming.
 bool Described(std::string_view text);

@@ -34,6 +34,7 @@ TEST(ProblemReportTest, ScreenshotsAreDecodedAndChecked) {
       {"x.jpg", "data:image/jpeg;base64," + Base64("\xFF\xD8\xFF\xE0jfif"), "screenshot.jpg", ""},
       {"x", Base64(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), "screenshot.webp", ""},
       {"x.png", "not base64!!", "", "that screenshot couldn't be read: pick it again"},
+      {"x.png", Base64(png + "x") + Base64(png + "x"), "", "that screenshot couldn't be read: pick it again"},
       {"x.png", Base64("GIF89a"), "", "that screenshot isn't a PNG, JPEG or WebP picture: pick another one"},
       {"x.png", Base64(exactly), "screenshot.png", ""},
       {"x.png", Base64(exactly + "y"), "", "that screenshot is too big: pick one under 4 MB"},
