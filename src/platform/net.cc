@@ -94,4 +94,10 @@ Result<int> ListenTCP(const std::string& host, int64_t port) {
   return fd;
 }
 
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 }  // namespace kv::platform

@@ -18,6 +18,9 @@ std::vector<std::string> PrivateIPv4Addresses();
 // Whether `address` is IPv4 text in one of the private ranges.
 bool IsPrivateIPv4(const std::string& address);
 
+// This computer's host name; "" when the system gives none.
+std::string HostName();
+
 // A listening TCP socket on host:port; an empty host means all interfaces.
 // The error reads like "listen tcp 127.0.0.1:47317: bind: address already in
 // use", or "listen tcp: address 99999: invalid port" for a port outside
