@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "advisor/selection.h"
+#include "app/api_key_shape.h"
 #include "app/guard.h"
 #include "app/lan_address.h"
 #include "app/respond.h"
@@ -52,26 +53,6 @@ KV_JSON_FIELDS(apiKeyRequest,
     json::Field("provider", &apiKeyRequest::provider),
     json::Field("key", &apiKeyRequest::key))
 
-// Why `key` cannot be a key of `provider`, or "" when it may be one. Catches
-// pasting into the wrong field before a vendor is asked.
-std::string KeyComplaint(const std::string& provider, std::string_view key) {
-  if (provider == "anthropic") {
-    if (key.starts_with(advisor::kAnthropicKeyPrefix)) return {};
-    return fmt::format("that doesn't look like an Anthropic API key (they start with {})",
-                       advisor::kAnthropicKeyPrefix);
-  }
-  if (provider == "openai") {
-    if (key.starts_with(advisor::kOpenAIKeyPrefix)) return {};
-    return fmt::format("that doesn't look like an OpenAI API key (they start with {})",
-                       advisor::kOpenAIKeyPrefix);
-  }
-  if (provider == "mistral") {
-    if (key.size() >= 20 && key.find_first_of(" \t") == std::string_view::npos) return {};
-    return "that doesn't look like a Mistral API key";
-  }
-  return "unknown AI provider";
-}
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -115,7 +96,8 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
       phone_live_(std::make_unique<LiveUpdates>([this] { return StateText(port_.load(), Viewer::kPhone); },
                                                 kSettle, [this] { return KeepAliveInterval; })),
       armory_([] { return std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count(); }) {
+                       std::chrono::system_clock::now().time_since_epoch()).count(); }),
+      accountClient_(advisor::CoachServer) {
   engine::Options options;
   options.install = [this] { return Install(); };
   options.provider = [this] { return Provider(); };
@@ -142,6 +124,7 @@ App::~App() {
   restart_tasks_.Wait();
   bnet_tasks_.Wait();
   phone_tasks_.Wait();
+  account_tasks_.Wait();
   Engine->Wait();
   Engine.reset();
   live_.reset();
@@ -166,6 +149,7 @@ void App::Run(const Context& ctx) {
   std::jthread armory([this, ctx] { bnetLoop(ctx); });
   std::jthread phone;
   if (!advisor::CoachServer().empty()) phone = std::jthread([this, ctx] { phoneLoop(ctx); });
+  std::jthread account([this, ctx] { coachLoop(ctx); });
   if (const auto found = Install(); found.found) {
     Logf("Watching {}", found.install.root);
   } else {
@@ -330,8 +314,7 @@ void App::ResetChat(const std::string& key) {
 keyView App::KeyView(const config::Settings& settings) {
   keyView view;
   if (settings.aiProvider == "coach") {
-    const auto account = Config->CoachToken();
-    view.set = account.ok() && !account->token.empty();
+    view.set = coachReady();
     return view;
   }
   const auto key = Config->ProviderKey(settings.aiProvider);
@@ -370,8 +353,7 @@ stateView App::state(int port, Viewer viewer) {
   v.settings = Config->Settings();
   v.models = ClaudeModels;
   v.key = KeyView(v.settings);
-  // The account view comes with the account feature; until then it is empty.
-  v.ai = advisor::AIViewOf(*Config, json::Json::object());
+  v.ai = advisor::AIViewOf(*Config, json::ToJson(CoachView()));
   v.wow = WowView();
   v.characters = Engine->Characters();
   v.log = ActivityLog();
@@ -419,6 +401,12 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/endgame/plan", bind(&App::handleEndgamePlan));
   router->Add("POST", "/api/endgame/goal", bind(&App::handleEndgameGoal));
   router->Add("POST", "/api/endgame/recap-email", bind(&App::handleRecapEmail));
+  router->Add("POST", "/api/coach/login", bind(&App::handleCoachLogin));
+  router->Add("POST", "/api/coach/verify", bind(&App::handleCoachVerify));
+  router->Add("POST", "/api/coach/logout", bind(&App::handleCoachLogout));
+  router->Add("POST", "/api/coach/refresh", bind(&App::handleCoachRefresh));
+  router->Add("POST", "/api/account/keepkeys", bind(&App::handleKeepKeys));
+  router->Add("POST", "/api/account/signout-others", bind(&App::handleSignOutOthers));
   router->Add("POST", "/api/bnet/login", bind(&App::handleBnetLogin));
   router->Add("POST", "/api/bnet/logout", bind(&App::handleBnetLogout));
   router->Add("POST", "/api/bnet/link", bind(&App::handleBnetLink));
@@ -525,6 +513,9 @@ void App::handleAPIKey(const Context& ctx, const web::Request& req, web::Respons
       return;
     }
   }
+  // The account carries the choice of provider, and the keys when the
+  // player keeps them there.
+  if (!key.empty() || Config->Sync().keepKeys) accountPushLater();
   broadcast();
   writeJSON(res, json::Json{{"ok", true}});
 }

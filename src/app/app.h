@@ -19,6 +19,8 @@
 
 #include "advisor/provider.h"
 #include "web/http_server.h"
+#include "app/account_client.h"
+#include "app/account_state.h"
 #include "app/armory_state.h"
 #include "app/console_log.h"
 #include "app/live_updates.h"
@@ -176,6 +178,31 @@ class App {
   void checkUpdates(const Context& ctx);
   // Tells the dashboard why the last update's new version was put back.
   void UpdateRolledBack(const std::string& why);
+  // The Wayloom account (account_sync.cc). Reloads the account record, and
+  // on a newer revision in the account pulls its settings; a 401 signs
+  // this PC out. Does nothing without a sign-in.
+  Status CoachRefresh(const Context& ctx);
+  // Refreshes the account at once, then whenever more than 180 seconds
+  // have passed since the last refresh, looking every 5 seconds; only with
+  // a service address; ends with `ctx`.
+  void coachLoop(const Context& ctx);
+  // Replaces the list of signed-in PCs; a failure keeps the old one.
+  void refreshDevices(const Context& ctx);
+  // Sends this PC's synced settings (and, when keeping keys, its saved API
+  // keys) to the account and stores the revision it gets. Pulls first when
+  // the account holds a newer revision than this PC.
+  Status accountPush(const Context& ctx);
+  // Starts a push in the background; an error other than a sign-out is
+  // logged.
+  void accountPushLater();
+  // Takes the account's settings (and keys this PC lacks). After a sign-in,
+  // an account without settings gets this PC's instead.
+  enum class Pull { kRefresh, kAfterSignIn };
+  Status accountPull(const Context& ctx, Pull reason);
+  // Signed in, and the account has credits left (or was not read yet).
+  bool coachReady();
+  // Waits for the account's background work (tests).
+  void WaitForAccountTasks() { account_tasks_.Wait(); }
 
   // The whole local API and pages behind the guard.
   kv::app::Handler Handler(int port);
@@ -207,6 +234,9 @@ class App {
   // at temporary trees).
   std::function<wow::Inspection(const std::string& wow_root)> Detector =
       [](const std::string& wow_root) { return wow::Choose(wow_root); };
+  // The first pause before turning keep-keys off is tried again; each
+  // further try waits twice as long, up to 5 minutes.
+  std::chrono::milliseconds KeysOffRetry{5000};
   // How often an idle event stream sends a keep-alive comment.
   std::chrono::milliseconds KeepAliveInterval{25000};
 
@@ -267,6 +297,26 @@ class App {
   // Fetches the icons of the record's items and the save's gear.
   void prefetchIcons(const Context& ctx, const std::string& key, const Armory& record);
   bnetView BnetView(const config::Settings& settings);
+
+  // The Wayloom account (account_endpoints.cc, account_sync.cc).
+  void handleCoachLogin(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleCoachVerify(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleCoachLogout(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleCoachRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleKeepKeys(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleSignOutOthers(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // The stored account token; "" when signed out or unreadable.
+  std::string coachToken();
+  // The service ended the sign-in: forget it here and say why.
+  void signInEnded();
+  // The pull under the sync lock: false when the account holds no settings.
+  Result<bool> pullLocked(const Context& ctx, const std::string& token, AccountState::Generation generation,
+                          Pull reason);
+  // Keeps pushing until the account no longer holds the keys, with growing
+  // pauses; ends at a sign-out, a success or the core's end. Started once
+  // per removal owed (AccountState::BeginKeysOff).
+  void retryKeysOff();
+  coachView CoachView();
 
   // The Level 60 tab (endgame_endpoints.cc).
   void handleEndgame(const Context&, const web::Request&, web::Response&, const PathValues&);
@@ -334,6 +384,10 @@ class App {
   ArmoryState armory_;
   std::mutex links_mu_;
 
+  // The Wayloom account: its service calls and what is known of it.
+  const AccountClient accountClient_;
+  AccountState account_;
+
  public:
   // The characters: saves, chat log and advice. Declared last, so that it
   // goes first: its tasks call back into the members above.
@@ -350,6 +404,8 @@ class App {
   TaskGroup phone_tasks_;
   // The restart after an update, waiting its moment.
   TaskGroup restart_tasks_;
+  // The account's background pushes.
+  TaskGroup account_tasks_;
 };
 
 }  // namespace kv::app

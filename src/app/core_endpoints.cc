@@ -55,6 +55,7 @@ void App::handleSettings(const Context&, const web::Request& req, web::Response&
   }
   const config::Settings after = Config->Settings();
   if (after.wowRoot != before.wowRoot) redetect();
+  accountPushLater();
   if (after.lan != before.lan) {
     Logf("Phone access {}. Restart Wayloom Companion to apply it.", after.lan ? "on" : "off");
   }

@@ -2,6 +2,7 @@
 // changes, at most every 15 seconds, looking every 5 minutes, and removing
 // it when the player switches the page off.
 #include "advisor/selection.h"
+#include "app/account_client.h"
 #include "app/app.h"
 #include "app/phone_payload.h"
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/app_server_test_fixture.h"
+#include "app/account_client.h"
 #include "app/phone_payload.h"
 #include "base/atomic_file.h"
 #include "support/fake_account.h"

@@ -1,13 +1,6 @@
 #include "app/phone_payload.h"
 
-#include "platform/net.h"
-
 namespace kv::app {
-
-std::string DeviceName() {
-  std::string name = platform::HostName();
-  return name.empty() ? "A PC" : name;
-}
 
 phoneUpload phonePayload(engine::Engine& engine, std::string app, std::string device) {
   phoneUpload upload{std::move(app), std::move(device), {}};

@@ -58,9 +58,6 @@ KV_JSON_FIELDS(phoneUpload,
     json::Field("device", &phoneUpload::device),
     json::Field("characters", &phoneUpload::characters))
 
-// This PC's name as the account shows it: the host name, or "A PC".
-std::string DeviceName();
-
 // The upload for the engine's characters with a snapshot, in the engine's
 // order, at most kPhoneCharacters of them.
 phoneUpload phonePayload(engine::Engine& engine, std::string app, std::string device);

@@ -411,7 +411,7 @@ function renderWelcome() {
   if (!show) { ui.step = ''; return; }
   const step = (ui.step && !done[ui.step] && ui.step) || open[0].id;
   const index = STEPS.findIndex((s) => s.id === step);
-  patch(box, [step, done, state.settings, state.wow, state.ai, state.key, ui.errors, ui.busy], () => [
+  patch(box, [step, done, state.settings, state.wow, state.ai, state.key, ui.errors, ui.busy, accountUi], () => [
     h('div', { class: 'welcome-panel' },
       h('div', { class: 'welcome-head' },
         h('img', { src: 'icon.svg', alt: '', width: 40, height: 40 }),
@@ -461,21 +461,31 @@ function welcomeStep(step) {
 
 function folderField(id, label) {
   const wow = state.wow || {};
+  return submitField(id, {
+    label: 'World of Warcraft folder', type: 'text', value: state.settings.wowRoot || '',
+    placeholder: wow.root || 'Detect automatically', button: label, busy: 'Checking…',
+    onsubmit: (folder) => saveSetting('wowRoot', folder),
+  });
+}
+
+// A text field with its button (Enter presses it) and its error line. The
+// typed text is kept across redraws until `onsubmit` (given the trimmed
+// text) succeeds; `value` is shown while nothing was typed.
+function submitField(id, { label, type, value = '', placeholder, autocomplete = 'off', inputmode, button, busy, onsubmit }) {
   const draft = ui.drafts[id];
   const input = h('input', {
-    id: `${id}-input`, class: 'input private', type: 'text', value: draft !== undefined ? draft : state.settings.wowRoot || '',
-    placeholder: wow.root || 'Detect automatically', spellcheck: 'false', autocomplete: 'off',
-    'aria-label': 'World of Warcraft folder',
+    id: `${id}-input`, class: 'input private', type, value: draft !== undefined ? draft : value,
+    placeholder, spellcheck: 'false', autocomplete, inputmode, 'aria-label': label,
   });
-  const save = () => act(id, 'Checking…', async () => {
-    await saveSetting('wowRoot', input.value.trim());
+  const submit = () => act(id, busy, async () => {
+    await onsubmit(input.value.trim());
     delete ui.drafts[id];
   });
   input.addEventListener('input', () => { ui.drafts[id] = input.value; });
-  input.addEventListener('keydown', (e) => { if (e.key === 'Enter') save(); });
+  input.addEventListener('keydown', (e) => { if (e.key === 'Enter') submit(); });
   return h('div', { class: 'field' },
     h('div', { class: 'field-row' }, input,
-      h('button', { class: 'btn btn-primary', id, disabled: !!ui.busy[id], text: ui.busy[id] || label, onclick: save })),
+      h('button', { class: 'btn btn-primary', id, disabled: !!ui.busy[id], text: ui.busy[id] || button, onclick: submit })),
     errorLine(id));
 }
 
@@ -491,6 +501,7 @@ function aiChoice() {
           act('ai-choice', 'Saving…', () => (chosen === 'coach' ? Promise.resolve() : saveSetting('aiProvider', 'coach'))),
       }, h('strong', { text: 'Wayloom Coach' }), h('span', { class: 'muted', text: 'Sign in with your e-mail; no key needed.' }))));
   }
+  if (chosen === 'coach' && coachAvailable()) parts.push(h('div', { class: 'key-panel' }, accountPanel('welcome-account')));
   parts.push(h('p', { class: 'muted', text: 'Use my own AI key: pick the vendor you have a key for.' }));
   parts.push(h('div', { class: 'provider-buttons' }, vendors.map((p) =>
     h('button', {
@@ -974,10 +985,10 @@ async function fetchWeekly(ch) {
 // ---- Settings ----
 
 function renderSettings() {
-  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.onPhone, state.bnet && state.bnet.mode,
+  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.onPhone, state.bnet && state.bnet.mode, accountUi,
     state.share, state.version, ui.errors, ui.busy, stored('wl.theme'), stored('wl.recording')];
   patch($('settings-view'), sig, () => [
-    state.ai && state.ai.coach && state.ai.coach.available ? settingsGroup('Account', accountPanel()) : null,
+    coachAvailable() ? settingsGroup('Wayloom account', accountPanel('settings-account')) : null,
     settingsGroup('AI connection', aiSettings()),
     settingsGroup('Addon', [addonRows(), h('p', { class: 'muted small', text: `Carried addon: ${state.wow.bundledAddon || 'none in this build'}` }),
       h('label', { class: 'label', for: 'settings-folder-input', text: 'Game folder' }), folderField('settings-folder', 'Save')]),
@@ -1013,14 +1024,11 @@ function segmented(name, options, value, onpick) {
   }));
 }
 
-function accountPanel() {
-  const coach = state.ai.coach;
-  if (coach.signedIn) {
-    return [h('p', {}, 'Signed in as ', h('strong', { class: 'private', text: coach.email || '' })),
-      h('button', { class: 'btn btn-quiet', text: 'Sign out on this PC', onclick: () => act('coach-logout', 'Signing out…', () => post('/api/coach/logout', {})) }),
-      errorLine('coach-logout')];
-  }
-  return h('p', { class: 'muted', text: 'Sign in to use Wayloom Coach and keep your settings on every PC.' });
+// Under the provider picker: where the hosted coach's sign-in lives.
+function coachNote() {
+  const coach = state.ai.coach || {};
+  if (!coach.signedIn) return h('p', { class: 'muted small', text: 'Wayloom Coach needs your Wayloom account: sign in above.' });
+  return h('p', { class: 'muted small', text: state.key.set ? 'Wayloom Coach answers with your account.' : 'Your account has no credits left this month.' });
 }
 
 function aiSettings() {
@@ -1037,7 +1045,7 @@ function aiSettings() {
   }));
   const own = vendors.find((p) => p.id === chosen);
   return [picker, errorLine('provider'),
-    chosen === 'coach' ? accountPanel() : null,
+    chosen === 'coach' ? coachNote() : null,
     own ? keyPanel(own) : null,
     own ? modelControl(own) : null,
     h('p', { class: 'label', text: 'Answer speed' }),
