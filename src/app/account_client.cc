@@ -1,10 +1,9 @@
 #include "app/account_client.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include <fmt/format.h>
 
+#include "advisor/selection.h"
 #include "base/http_client.h"
 #include "platform/net.h"
 
@@ -24,43 +23,11 @@ struct serviceError {
 };
 KV_JSON_FIELDS(serviceError, json::Field("error", &serviceError::error))
 
-// "127.x.y.z" with four decimal parts.
-bool IsLoopbackIPv4(std::string_view host) {
-  int parts = 0;
-  size_t start = 0;
-  std::string_view first;
-  while (start <= host.size()) {
-    const size_t dot = std::min(host.find('.', start), host.size());
-    const std::string_view part = host.substr(start, dot - start);
-    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) return false;
-    if (std::stoi(std::string(part)) > 255) return false;
-    if (parts++ == 0) first = part;
-    start = dot + 1;
-  }
-  return parts == 4 && first == "127";
-}
-
-bool IsLoopbackHost(std::string host) {
-  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
-  return host == "localhost" || host == "::1" || IsLoopbackIPv4(host);
-}
-
 }  // namespace
 
 Result<std::string> CheckedAccountAddress(const std::string& server) {
   if (server.empty()) return Error(std::string(kNotAvailable));
-  if (server.starts_with("https://")) return server;
-  if (!server.starts_with("http://")) return Error(std::string(kPlainHttp));
-  std::string authority = server.substr(7);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-  std::string host;
-  if (authority.starts_with("[")) {
-    host = authority.substr(1, authority.find(']') - 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  if (!IsLoopbackHost(host)) return Error(std::string(kPlainHttp));
+  if (!advisor::SafeForToken(server)) return Error(std::string(kPlainHttp));
   return server;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "advisor/selection.h"
 #include "base/context.h"
 #include "base/json_record.h"
 #include "base/result.h"
@@ -28,8 +29,7 @@ inline constexpr std::string_view kUnreachable = "can't reach Wayloom. Check you
 // A 2xx answer that lacks what every such answer carries.
 inline constexpr std::string_view kIncompleteAnswer =
     "the Wayloom server sent an incomplete answer. Try again in a moment";
-inline constexpr std::string_view kPlainHttp =
-    "the Wayloom service address must start with https:// (http:// only for this computer itself)";
+inline constexpr std::string_view kPlainHttp = advisor::kPlainHttpServer;
 
 // `server` as an address the token may go to: "" is not available, https is
 // fine, plain http only to this computer (127.0.0.0/8, ::1, localhost).

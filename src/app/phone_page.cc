@@ -19,6 +19,11 @@ void App::phoneSync(const Context& ctx) {
   if (server.empty() || Config->Settings().phoneOff) return;
   const auto account = Config->CoachToken();
   if (!account || account->token.empty()) return;
+  if (!advisor::SafeForToken(server)) {
+    Phone.Failed(std::string(advisor::kPlainHttpServer));
+    notifyViews();
+    return;
+  }
   const phoneUpload upload = phonePayload(*Engine, Version, DeviceName());
   if (upload.characters.empty()) return;
   const std::string body = json::Encode(upload);
@@ -52,7 +57,7 @@ void App::phoneSettingChanged(bool off) {
   }
   const std::string server = advisor::CoachServer();
   const auto account = Config->CoachToken();
-  if (server.empty() || !account || account->token.empty()) return;
+  if (!advisor::SafeForToken(server) || !account || account->token.empty()) return;
   phone_tasks_.Go([this, server, token = account->token, ctx = background_] {
     if (auto removed = phoneSend(ctx, server, "DELETE", token, std::nullopt); !removed) {
       if (!removed.error().Is(kSignedOutOfAccount)) {
