@@ -57,6 +57,8 @@ class Companion {
     const env = Object.assign({
       HOME: c.dir, XDG_DATA_HOME: path.join(c.dir, 'data'), XDG_CONFIG_HOME: path.join(c.dir, 'config'),
       PATH: '/usr/bin:/bin', TZ: 'UTC', ANTHROPIC_BASE_URL: c.fake.url,
+      // Nothing a browser test starts may reach a real service.
+      KV_LOOPBACK_ONLY: '1',
     }, options.env || {});
     c.output = '';
     c.process = spawn(options.binary || BINARY, ['-config', c.settingsDir, '-no-browser'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
