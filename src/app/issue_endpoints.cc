@@ -101,11 +101,19 @@ void Sharing::handleIssueSend(const Context& ctx, const web::Request& req, web::
     writeError(res, 400, too_large ? "that screenshot is too big: pick one under 4 MB" : kUnreadable);
     return;
   }
+  // The screenshot's text is nearly all of the body: moved out, not copied.
+  std::string shot_data;
+  if (value.is_object() && value.contains("shot") && value["shot"].is_object() && value["shot"].contains("data") &&
+      value["shot"]["data"].is_string()) {
+    shot_data = std::move(value["shot"]["data"].get_ref<std::string&>());
+    value["shot"]["data"] = "";
+  }
   if (auto decoded = json::FromJson(value, body); !decoded) {
     writeError(res, 400, kUnreadable);
     return;
   }
-  value = nullptr;  // the screenshot's text, no longer needed twice
+  value = nullptr;
+  if (body.shot) body.shot->data = std::move(shot_data);
   const contribute::ServiceAddresses addresses = Addresses();
   const std::string server = contribute::IssueServer(addresses);
   if (server.empty()) {
@@ -153,8 +161,7 @@ void Sharing::handleIssueSend(const Context& ctx, const web::Request& req, web::
   std::string text = json::Encode(payload);
   payload.shot.reset();
 
-  auto answer = contribute::SendProblemReport(ctx, server, text, app_.Version);
-  text.clear();
+  auto answer = contribute::SendProblemReport(ctx, server, std::move(text), app_.Version);
   if (!answer) {
     writeError(res, 502, "couldn't reach Wayloom. Check your internet connection and try again");
     return;

@@ -94,14 +94,14 @@ Result<issueShot> CheckScreenshot(issueShot shot) {
   return shot;
 }
 
-Result<IssueAnswer> SendProblemReport(const Context& ctx, const std::string& server, const std::string& payload,
+Result<IssueAnswer> SendProblemReport(const Context& ctx, const std::string& server, std::string payload,
                                       const std::string& version) {
   http::Request request;
   request.method = "POST";
   request.url = server + "/v1/issues";
   if (!MayReach(request.url)) return Error("this test run may not reach " + server);
   request.headers = {{"Content-Type", "application/json"}, {"User-Agent", "WayloomCompanion/" + version}};
-  request.body = payload;
+  request.body = std::move(payload);
   request.timeout = kIssueTimeout;
   request.max_reply = kMaxAnswer;
   request.over_cap = http::OverCap::kCut;

@@ -93,8 +93,9 @@ struct IssueAnswer {
 };
 
 // POSTs the payload to server/v1/issues. Fails only when the service cannot
-// be reached (or the context ends).
-Result<IssueAnswer> SendProblemReport(const Context& ctx, const std::string& server, const std::string& payload,
+// be reached (or the context ends). Takes the payload over, so a large one
+// is not held twice.
+Result<IssueAnswer> SendProblemReport(const Context& ctx, const std::string& server, std::string payload,
                                       const std::string& version);
 
 }  // namespace kv::contribute
