@@ -38,7 +38,9 @@ function homeNetworkRows() {
   }
   const s = state.settings;
   const out = [toggle('lan', 'Use on my phone (same Wi-Fi)', s.lan,
-    (on) => act('lan', 'Saving…', () => saveSetting('lan', on)), 'Takes effect after Wayloom Companion restarts.')];
+    // Switching off takes effect at once; switching on may need a restart,
+    // which the notice below says when it does.
+    (on) => act('lan', 'Saving…', () => saveSetting('lan', on)), s.lan ? '' : 'Takes effect after Wayloom Companion restarts.')];
   if (!s.lan) return h('div', { class: 'phone-part' }, out);
   const view = state.phone;
   if (!view) {
