@@ -276,8 +276,11 @@ test('on a phone the sheet opens from the More menu over the whole screen, and E
   const panel = page.locator('.issue-panel');
   await expect(panel).toBeVisible();
   await expect(page.locator('#more-menu')).toBeHidden();
-  const box = await panel.boundingBox();
-  expect([box.x, box.width]).toEqual([0, 390]);
+  // Asked again until it holds: a live update may draw the sheet anew.
+  await expect.poll(async () => {
+    const box = await panel.boundingBox();
+    return box && [box.x, box.width];
+  }).toEqual([0, 390]);
   expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(390);
   // The keyboard stays inside the sheet.
   await expect(page.locator('#issue-kind')).toBeFocused();
