@@ -11,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "base/folders.h"
 #include "base/wide_text.h"
+#include "base/windows_handle.h"
 
 namespace kv {
 namespace {
@@ -25,24 +26,6 @@ std::string_view FolderOf(std::string_view path) {
   const size_t sep = path.find_last_of("/\\");
   return sep == std::string_view::npos ? std::string_view() : path.substr(0, sep);
 }
-
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() { Close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  bool Close() {
-    if (!ok()) return true;
-    const bool closed = ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0;
-    return closed;
-  }
-
- private:
-  HANDLE h_;
-};
 
 bool WriteAll(HANDLE file, std::string_view data) {
   while (!data.empty()) {
@@ -68,7 +51,7 @@ constexpr auto kReplaceFor = std::chrono::seconds(2);
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 DWORD RenamePosix(const std::wstring& from, const std::wstring& to) {
-  Handle file(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  WindowsHandle file(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) return ::GetLastError();
   const size_t name_bytes = to.size() * sizeof(wchar_t);
@@ -138,7 +121,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, const Ato
   auto wide_path = SystemPath(path);
   if (!wide_path) return wide_path.error();
 
-  Handle file(::CreateFileW(wide_temp->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+  WindowsHandle file(::CreateFileW(wide_temp->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) return WindowsPathError("open", temp, ::GetLastError());
   if (!WriteAll(file.get(), data) || !::FlushFileBuffers(file.get())) {
@@ -164,7 +147,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   if (!wide) return wide.error();
   // Shared for writing and deleting, so that reading never stops another
   // writer from replacing the file.
-  Handle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  WindowsHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.ok()) return WindowsPathError("open", path, ::GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
