@@ -41,10 +41,19 @@ if(KV_BUILD_TESTS)
   # Wine keeps its prefix (the C: drive the tests see) in the build folder;
   # the first test makes it.
   set(KV_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
-  add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${KV_WINE_PREFIX} WINEDEBUG=-all
-           ${KV_WINE} wineboot --init)
-  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine LABELS unit TIMEOUT 300)
+  # Without Wine's .NET and HTML engines, which would ask to be downloaded.
+  set(kv_wine_env "WINEPREFIX=${KV_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+  add_test(NAME wine_prefix COMMAND ${KV_WINE} wineboot --init)
+  set_tests_properties(wine_prefix PROPERTIES
+    ENVIRONMENT "${kv_wine_env}" FIXTURES_SETUP wine LABELS unit TIMEOUT 300)
 endif()
+
+# The Linux test programs are not built here: the Windows tests prove the
+# Windows layer, and the portable code is the same the Linux tests cover.
+function(kv_test)
+endfunction()
+function(kv_program_test)
+endfunction()
 
 # kv_windows_test(NAME SOURCES... LIBS...): one GoogleTest program run whole
 # under Wine (a Wine start per test case would cost more than the tests).
@@ -58,7 +67,7 @@ function(kv_windows_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "unit;windows" FIXTURES_REQUIRED wine TIMEOUT 300
-    ENVIRONMENT "WINEPREFIX=${KV_WINE_PREFIX};WINEDEBUG=-all")
+    ENVIRONMENT "${kv_wine_env}")
 endfunction()
 
 add_subdirectory(src/base)
@@ -68,4 +77,11 @@ if(KV_BUILD_TESTS)
   target_link_libraries(kv_windows_test_support PUBLIC kv_base GTest::gtest)
 endif()
 add_subdirectory(src/platform)
+add_subdirectory(src/web)
 add_subdirectory(src/secret)
+add_subdirectory(src/config)
+add_subdirectory(src/luav)
+add_subdirectory(src/contract)
+add_subdirectory(src/session)
+add_subdirectory(src/report)
+add_subdirectory(src/advisor)

@@ -76,9 +76,11 @@ fetch() {
 }
 
 toolchain="$root/cmake/mingw-w64.cmake"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cross_cmake() {  # cross_cmake SOURCE BUILD [cmake options...]
   local src="$1" bld="$2"; shift 2
-  cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${launcher[@]}" \
     -DKV_WINDOWS_DEPS="$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
   nice -n 19 cmake --build "$bld" -j "$jobs"
