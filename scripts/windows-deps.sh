@@ -15,10 +15,11 @@ prefix="$out/prefix"
 jobs="${KV_JOBS:-2}"
 host=x86_64-w64-mingw32
 
-# Debian 12's source versions, the same as its Linux libraries.
-re2_version=20220601+dfsg-1
-sodium_version=1.0.18-1+deb12u1
-curl_version=7.88.1-10+deb12u15
+# The upstream versions Debian 12 ships, the same as its Linux libraries;
+# the newest Debian revision of each (security fixes included) is built.
+re2_upstream=20220601
+sodium_upstream=1.0.18
+curl_upstream=7.88.1
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -87,11 +88,29 @@ cross_cmake() {  # cross_cmake SOURCE BUILD [cmake options...]
   cmake --install "$bld" >/dev/null
 }
 
-need_sources=0
-for lib in "re2-$re2_version" "libsodium-$sodium_version" "curl-$curl_version"; do
-  built "$lib" || need_sources=1
-done
-[ "$need_sources" = 1 ] && add_source_types
+# source_version NAME UPSTREAM: the newest version of Debian's source
+# package NAME whose upstream part is UPSTREAM.
+source_version() {
+  local v
+  v="$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | grep -E "^([0-9]+:)?$2[+-]" |
+       sort -V | tail -n1)"
+  [ -n "$v" ] || { echo "Debian has no source of $1 $2 here" >&2; return 1; }
+  echo "$v"
+}
+
+# The versions last built, so that a second run needs no package lists.
+versions_file="$prefix/.built/versions"
+if [ -f "$versions_file" ]; then
+  # shellcheck source=/dev/null
+  . "$versions_file"
+fi
+if [ -z "${re2_version:-}" ] || [ -z "${sodium_version:-}" ] || [ -z "${curl_version:-}" ] ||
+   ! built "re2-$re2_version" || ! built "libsodium-$sodium_version" || ! built "curl-$curl_version"; then
+  add_source_types
+  re2_version="$(source_version re2 "$re2_upstream")"
+  sodium_version="$(source_version libsodium "$sodium_upstream")"
+  curl_version="$(source_version curl "$curl_upstream")"
+fi
 mkdir -p "$prefix/include" "$prefix/lib"
 
 # Header-only libraries: the Linux development packages' headers, seen from
@@ -142,4 +161,6 @@ if ! built "googletest-$gtest_version"; then
   mark_built "googletest-$gtest_version"
 fi
 
+printf 're2_version=%q\nsodium_version=%q\ncurl_version=%q\n' \
+  "$re2_version" "$sodium_version" "$curl_version" > "$versions_file"
 echo "Windows libraries ready in $prefix"
