@@ -43,16 +43,17 @@ bool WriteAll(HANDLE file, std::string_view data) {
 bool IsBriefHold(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
 constexpr auto kReplaceFor = std::chrono::seconds(2);
 
-// Renames with POSIX semantics (Windows 10 and later, NTFS): the target is
-// replaced even while a reader that allows deleting holds it open, and the
-// reader keeps the old contents. ERROR_NOT_SUPPORTED and the like where the
-// system or the drive cannot.
 // FileRenameInfoEx, which mingw-w64's headers hide behind a version test.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
+// Renames with POSIX semantics (Windows 10 and later, NTFS): the target is
+// replaced even while a reader that allows deleting holds it open, and the
+// reader keeps the old contents. ERROR_INVALID_PARAMETER and the like where
+// the system or the drive cannot.
 DWORD RenamePosix(const std::wstring& from, const std::wstring& to) {
-  WindowsHandle file(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  WindowsHandle file(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) return ::GetLastError();
   const size_t name_bytes = to.size() * sizeof(wchar_t);
   std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
@@ -122,7 +123,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, const Ato
   if (!wide_path) return wide_path.error();
 
   WindowsHandle file(::CreateFileW(wide_temp->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) return WindowsPathError("open", temp, ::GetLastError());
   if (!WriteAll(file.get(), data) || !::FlushFileBuffers(file.get())) {
     const DWORD code = ::GetLastError();
@@ -148,7 +149,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   // Shared for writing and deleting, so that reading never stops another
   // writer from replacing the file.
   WindowsHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.ok()) return WindowsPathError("open", path, ::GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(file.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
