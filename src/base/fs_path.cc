@@ -4,4 +4,6 @@ namespace kv {
 
 std::filesystem::path FsPath(std::string_view utf8_path) { return std::filesystem::path(utf8_path); }
 
+std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }
+
 }  // namespace kv

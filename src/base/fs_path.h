@@ -5,10 +5,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kv {
 
 std::filesystem::path FsPath(std::string_view utf8_path);
+
+// The reverse: a path std::filesystem handed back, as the program spells
+// it (UTF-8, '/' between elements, without the long-form prefix).
+std::string Utf8Path(const std::filesystem::path& path);
 
 }  // namespace kv

@@ -10,6 +10,8 @@ namespace {
 
 TEST(FsPathWindowsTest, NonAsciiAndLongPathsReachTheRightFile) {
   EXPECT_EQ(FsPath("C:/Grüße/ключ").native(), L"\\\\?\\C:\\Grüße\\ключ");
+  EXPECT_EQ(Utf8Path(FsPath("C:/Grüße/ключ")), "C:/Grüße/ключ");
+  EXPECT_EQ(Utf8Path(FsPath("C:/Grüße/ключ").filename()), "ключ");
   testing::TempDir dir;
   std::string deep = dir.path() + "/Jörmungandr";
   while (deep.size() < 300) deep += "/deeper and deeper";

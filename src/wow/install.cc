@@ -1,43 +1,34 @@
 #include "wow/install.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <unordered_set>
 
-#include "wow/candidates.h"
+#include "base/folder_listing.h"
+
+#include "wow/candidate_roots.h"
 #include "wow/file_path.h"
 #include "wow/glob.h"
+#include "wow/install_files.h"
 #include "wow/toc_version.h"
 
 namespace kv::wow {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Any kind of entry counts, a dangling link included.
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return LookAt(path, Links::kKeep).has_value(); }
 
 // Follows links, so a flavour folder linked in from elsewhere still counts.
 bool IsDir(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const auto facts = LookAt(path, Links::kFollow);
+  return facts && facts->folder;
 }
 
 // The names of the entries of `dir`; false when it cannot be listed.
 // Entries that fail to read are skipped.
 bool ListNames(const std::string& dir, std::vector<std::string>& names) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    names.push_back(it->path().filename().string());
-  }
+  auto entries = ListFolder(dir);
+  if (!entries) return false;
+  for (FolderEntry& entry : *entries) names.push_back(std::move(entry.name));
   return true;
 }
 
