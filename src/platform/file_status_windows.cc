@@ -3,18 +3,15 @@
 
 #include "base/wide_text.h"
 #include "base/windows_handle.h"
+#include "base/windows_time.h"
 #include "platform/file_status.h"
 
 namespace kv::platform {
 namespace {
 
-// FILETIME counts 100 ns steps from 1601; the program's clock, from 1970.
-constexpr int64_t kFrom1601To1970 = 116444736000000000LL;
-
 FileStatus Status(int64_t write_time_1601, int64_t size) {
   FileStatus status;
-  status.modTime = SystemTime(std::chrono::duration_cast<SystemTime::duration>(
-      std::chrono::nanoseconds((write_time_1601 - kFrom1601To1970) * 100)));
+  status.modTime = FromWindowsTicks(write_time_1601);
   status.size = size;
   return status;
 }

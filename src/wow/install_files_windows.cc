@@ -6,18 +6,11 @@
 #include "base/folders.h"
 #include "base/wide_text.h"
 #include "base/windows_handle.h"
+#include "base/windows_time.h"
 #include "wow/install_files.h"
 
 namespace kv::wow {
 namespace {
-
-// Windows counts file times in 100 ns steps from 1601-01-01.
-std::chrono::system_clock::time_point FromFileTime(const FILETIME& time) {
-  constexpr int64_t kFrom1601To1970 = 116444736000000000;
-  const int64_t ticks = (static_cast<int64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) - kFrom1601To1970;
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ticks * 100)));
-}
 
 EntryFacts FromAttributes(DWORD attributes, const FILETIME& written) {
   EntryFacts facts;
