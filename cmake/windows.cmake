@@ -8,6 +8,9 @@ endif()
 
 # Windows 10 and later; UTF-16 ("W") system calls throughout.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# mingw's g++ 12 at -O3 reports a std::optional<bool> read after it was
+# checked as uninitialized (GCC bug 80635).
+add_compile_options(-Wno-maybe-uninitialized)
 
 find_package(Threads REQUIRED)
 set(ZLIB_LIBRARY /usr/${KV_MINGW}/lib/libz.a CACHE FILEPATH "Debian's static mingw zlib")
@@ -87,3 +90,4 @@ add_subdirectory(src/session)
 add_subdirectory(src/report)
 add_subdirectory(src/advisor)
 add_subdirectory(src/wow)
+add_subdirectory(src/endgame)

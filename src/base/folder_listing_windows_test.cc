@@ -14,8 +14,7 @@ namespace {
 
 TEST(FolderListingWindowsTest, ListsAndRemovesALongNonAsciiTreeWithReadOnlyFiles) {
   testing::TempDir dir;
-  std::string deep = dir.path() + "/Ñandú";
-  while (deep.size() < 300) deep += "/noch tiefer";
+  const std::string deep = dir.Deep("Ñandú");
   ASSERT_TRUE(WriteFileAtomic(deep + "/Wörter.lua", "x").ok());
   ASSERT_TRUE(WriteFileAtomic(deep + "/Unterordner/a.lua", "y").ok());
   const std::wstring read_only = SystemPath(deep + "/Wörter.lua").value();

@@ -33,9 +33,7 @@ bool Append(const WindowsHandle& log, std::string_view line) {
 // notices when the log is replaced by another file of the same size.
 TEST(TailWindowsTest, FollowsALogTheGameHoldsOpenAndNoticesAReplacement) {
   testing::TempDir dir;
-  std::string folder = dir.path() + "/Wörld of Warcraft/_classic_era_";
-  while (folder.size() < 280) folder += "/Ordner";
-  const std::string path = folder + "/Logs/WoWChatLog.txt";
+  const std::string path = dir.Deep("Wörld of Warcraft/_classic_era_") + "/Logs/WoWChatLog.txt";
   ASSERT_TRUE(WriteFileAtomic(path, "").ok());
   WindowsHandle game(::CreateFileW(SystemPath(path).value().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -46,8 +46,7 @@ const MapTree kCarried({{"Wayloom.toc", "## Interface: 11507\n## Version: 2.0.0\
 class AddonDeployWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string root = dir_.path() + "/Spiele/Wörld of Warcraft";
-    while (root.size() < 280) root += "/tiefer und tiefer";
+    const std::string root = dir_.Deep("Spiele/Wörld of Warcraft");
     flavor_ = {"_classic_era_", root + "/_classic_era_", "1.0.0"};
     addon_ = flavor_.dir + "/Interface/AddOns/Wayloom";
     ASSERT_TRUE(WriteFileAtomic(addon_ + "/Wayloom.toc", "## Interface: 11507\n## Version: 1.0.0\n").ok());

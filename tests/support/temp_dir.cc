@@ -38,6 +38,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::string TempDir::Deep(const std::string& relative, size_t length) const {
+  std::string path = path_ + "/" + relative;
+  while (path.size() < length) path += "/a further folder";
+  return path;
+}
+
 std::string TempDir::Join(const std::string& relative) const {
   const auto full = std::filesystem::path(path_) / relative;
   std::filesystem::create_directories(full.parent_path());
