@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 namespace kv {
 
 Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
@@ -22,9 +24,11 @@ Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
   return entries;
 }
 
-void RemoveTree(const std::string& path) {
+Status RemoveTree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
+  if (ec) return Error(fmt::format("remove {}: {}", path, ec.message()));
+  return Ok();
 }
 
 }  // namespace kv

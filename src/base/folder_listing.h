@@ -24,7 +24,8 @@ struct FolderEntry {
 Result<std::vector<FolderEntry>> ListFolder(const std::string& path);
 
 // Removes `path` and everything below it; links are removed, never
-// followed. Whatever cannot be removed stays.
-void RemoveTree(const std::string& path);
+// followed. Nothing at `path` is no error. Whatever cannot be removed
+// stays, and the error ("remove PATH: reason") names the first such.
+Status RemoveTree(const std::string& path);
 
 }  // namespace kv

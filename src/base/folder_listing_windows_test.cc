@@ -30,7 +30,8 @@ TEST(FolderListingWindowsTest, ListsAndRemovesALongNonAsciiTreeWithReadOnlyFiles
   EXPECT_EQ(got, want);
   EXPECT_FALSE(ListFolder(deep + "/missing").ok());
 
-  RemoveTree(dir.path() + "/Ñandú");
+  EXPECT_TRUE(RemoveTree(dir.path() + "/Ñandú").ok());
+  EXPECT_TRUE(RemoveTree(dir.path() + "/Ñandú").ok());  // nothing there: nothing to do
   EXPECT_EQ(::GetFileAttributesW(SystemPath(dir.path() + "/Ñandú").value().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

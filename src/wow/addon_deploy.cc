@@ -49,7 +49,7 @@ class TempFolder {
   explicit TempFolder(std::string path) : path_(std::move(path)) {}
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() { RemoveTree(path_); }
+  ~TempFolder() { (void)RemoveTree(path_); }
   const std::string& path() const { return path_; }
 
  private:
@@ -70,13 +70,13 @@ Result<bool> ClearLeftoversHoldingTheMutex(const Flavor& flavor) {
   const std::string addons = DirName(target);
   for (const FolderEntry& entry : ListFolder(addons).value_or(std::vector<FolderEntry>())) {
     if (entry.name.starts_with(kTempPrefix) && entry.kind == FolderEntry::Kind::kFolder) {
-      RemoveTree(JoinPath(addons, entry.name));
+      (void)RemoveTree(JoinPath(addons, entry.name));
     }
   }
   const std::string backup = target + std::string(kBackupSuffix);
   if (!Exists(backup)) return false;
   if (Exists(target)) {
-    RemoveTree(backup);
+    (void)RemoveTree(backup);
     return false;
   }
   if (auto restored = RenameEntry(backup, target); !restored) return restored.error();
@@ -193,7 +193,7 @@ Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
       return swapped;
     }
     // 8.
-    RemoveTree(backup);
+    (void)RemoveTree(backup);
   }
   // 9.
   migrateLegacy(flavor);
@@ -217,8 +217,8 @@ void migrateLegacy(const Flavor& flavor) {
   for (const auto& path : legacy) CarryOver(path);
 
   const std::string legacy_dir = JoinPath(base, kLegacyAddonDir);
-  RemoveTree(legacy_dir);
-  RemoveTree(legacy_dir + std::string(kBackupSuffix));
+  (void)RemoveTree(legacy_dir);
+  (void)RemoveTree(legacy_dir + std::string(kBackupSuffix));
 }
 
 }  // namespace kv::wow
