@@ -25,8 +25,6 @@ constexpr std::string_view kBackupSuffix = ".old";
 // Further backups of saved variables are numbered ".bak.2" up to this.
 constexpr int kMaxSavedVariablesBackups = 99;
 
-bool Exists(const std::string& path) { return LookAt(path, Links::kKeep).has_value(); }
-
 std::string RandomSuffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   return fmt::format("{}", rng() % 10000000000ULL);
@@ -74,8 +72,8 @@ Result<bool> ClearLeftoversHoldingTheMutex(const Flavor& flavor) {
     }
   }
   const std::string backup = target + std::string(kBackupSuffix);
-  if (!Exists(backup)) return false;
-  if (Exists(target)) {
+  if (!EntryExists(backup)) return false;
+  if (EntryExists(target)) {
     (void)RemoveTree(backup);
     return false;
   }
@@ -115,7 +113,7 @@ std::optional<std::string> FreeBackupName(const std::string& folder) {
     std::string name(kSavedVariablesBackup);
     if (n > 1) name += fmt::format(".{}", n);
     std::string path = JoinPath(folder, name);
-    if (!Exists(path)) return path;
+    if (!EntryExists(path)) return path;
   }
   return std::nullopt;
 }
@@ -181,7 +179,7 @@ Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
     const std::string backup = target + std::string(kBackupSuffix);
     // 6. The old folder out of the way; the game or an addon manager may
     // hold it.
-    const bool had_target = Exists(target);
+    const bool had_target = EntryExists(target);
     if (had_target) {
       if (auto moved = RenameEntry(target, backup); !moved) {
         return Error::Wrap(std::string(kCloseTheGame), moved.error());

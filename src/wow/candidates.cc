@@ -7,7 +7,6 @@
 
 #include "base/folder_listing.h"
 #include "base/fs_path.h"
-
 #include "wow/file_path.h"
 #include "wow/install_files.h"
 

@@ -8,9 +8,6 @@
 namespace kv::wow {
 namespace {
 
-// Any kind of entry counts, a dangling link included.
-bool Exists(const std::string& path) { return LookAt(path, Links::kKeep).has_value(); }
-
 // `base`/`name` for a clean `base`.
 std::string Child(const std::string& base, std::string_view name) {
   std::string path(base);
@@ -27,7 +24,7 @@ void Match(const std::string& base, const std::vector<std::string_view>& levels,
   }
   if (levels[at] != "*") {
     const std::string next = Child(base, levels[at]);
-    if (Exists(next)) Match(next, levels, at + 1, out);
+    if (EntryExists(next)) Match(next, levels, at + 1, out);
     return;
   }
   std::vector<std::string> names;

@@ -14,9 +14,6 @@
 namespace kv::wow {
 namespace {
 
-// Any kind of entry counts, a dangling link included.
-bool Exists(const std::string& path) { return LookAt(path, Links::kKeep).has_value(); }
-
 // Follows links, so a flavour folder linked in from elsewhere still counts.
 bool IsDir(const std::string& path) {
   const auto facts = LookAt(path, Links::kFollow);
@@ -40,7 +37,7 @@ bool LooksLikeFlavorName(std::string_view name) {
 
 bool LooksLikeFlavorFolder(const std::string& dir) {
   for (std::string_view entry : {"Interface", "WTF", "Data", ".flavor.info"}) {
-    if (Exists(dir + "/" + std::string(entry))) return true;
+    if (EntryExists(dir + "/" + std::string(entry))) return true;
   }
   return false;
 }
@@ -48,7 +45,7 @@ bool LooksLikeFlavorFolder(const std::string& dir) {
 std::string Flavor::AddonDir() const { return JoinPath(dir, kAddonDir); }
 
 std::string Flavor::LoadedDir() const {
-  if (!Exists(JoinPath(dir, kAddonManifest)) && Exists(JoinPath(dir, kLegacyManifest))) {
+  if (!EntryExists(JoinPath(dir, kAddonManifest)) && EntryExists(JoinPath(dir, kLegacyManifest))) {
     return JoinPath(dir, kLegacyAddonDir);
   }
   return AddonDir();
@@ -63,7 +60,7 @@ std::vector<CharacterFile> Flavor::CharacterFiles() const {
   std::vector<std::string> legacy =
       Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kLegacySavedVariablesFile});
   for (auto& path : legacy) {
-    if (!Exists(JoinPath(DirName(path), kSavedVariablesFile))) paths.push_back(std::move(path));
+    if (!EntryExists(JoinPath(DirName(path), kSavedVariablesFile))) paths.push_back(std::move(path));
   }
   std::sort(paths.begin(), paths.end());
 

@@ -27,6 +27,9 @@ enum class Links { kFollow, kKeep };
 // With Links::kKeep a link is an entry of its own, dangling or not.
 std::optional<EntryFacts> LookAt(const std::string& path, Links links);
 
+// Whether anything is at `path`, a dangling link included.
+inline bool EntryExists(const std::string& path) { return LookAt(path, Links::kKeep).has_value(); }
+
 // Creates `path` and its missing parents, as Go's os.MkdirAll. A link to a
 // folder counts as a folder.
 Status MakeFolderTree(const std::string& path);

@@ -34,9 +34,7 @@ std::optional<EntryFacts> LookAt(const std::string& path, Links links) {
   if (links == Links::kKeep) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    auto facts = FromAttributes(data.dwFileAttributes, data.ftLastWriteTime);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) facts.folder = facts.regular_file = false;
-    return facts;
+    return FromAttributes(data.dwFileAttributes, data.ftLastWriteTime);
   }
   // Opening follows links; no access right is needed to read the facts.
   WindowsHandle entry(::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -21,8 +21,6 @@ constexpr std::string_view kInboxTempPrefix = "Companion/.tmp-";
 constexpr std::string_view kKeepOrDelete =
     "keep it, or delete its folder in Interface/AddOns yourself to install the companion's copy";
 
-bool Exists(const std::string& path) { return LookAt(path, Links::kKeep).has_value(); }
-
 // The companion's own files inside an addon folder, which an install may
 // replace whatever the carried tree holds.
 bool IsOurs(const std::string& lower_path) {
@@ -35,7 +33,7 @@ bool IsOurs(const std::string& lower_path) {
 // folder cannot be listed, with the reason in `error`.
 bool AddExtraFiles(const std::string& folder, std::string_view manifest, const std::set<std::string>& carried,
                    std::vector<std::string>& extra, std::string& error) {
-  if (!Exists(folder)) return true;
+  if (!EntryExists(folder)) return true;
   // Folders still to list, relative to `folder` ("" for itself).
   std::vector<std::string> pending = {""};
   while (!pending.empty()) {
@@ -68,9 +66,9 @@ std::string InstallRefusal(const Flavor& flavor, const FileTree& tree) {
 
   // The manifest the game loads, as Inspect reads the installed version.
   std::string manifest;
-  if (Exists(JoinPath(flavor.dir, kAddonManifest))) {
+  if (EntryExists(JoinPath(flavor.dir, kAddonManifest))) {
     manifest = JoinPath(flavor.dir, kAddonManifest);
-  } else if (Exists(JoinPath(flavor.dir, kLegacyManifest))) {
+  } else if (EntryExists(JoinPath(flavor.dir, kLegacyManifest))) {
     manifest = JoinPath(flavor.dir, kLegacyManifest);
   }
   if (!manifest.empty()) {
