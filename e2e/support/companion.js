@@ -33,7 +33,7 @@ class Companion {
   // options: game (make a game folder), addon (installed addon version or
   // ''), files (more files in the game folder: relative path to text),
   // wowRoot (write it into the settings), env (extra variables), settings
-  // (extra settings).
+  // (extra settings), binary (another program file to run).
   static async start(options = {}) {
     if (!BINARY) throw new Error('KV_COMPANION must name the korvel-companion binary');
     const c = new Companion();
@@ -57,9 +57,11 @@ class Companion {
     const env = Object.assign({
       HOME: c.dir, XDG_DATA_HOME: path.join(c.dir, 'data'), XDG_CONFIG_HOME: path.join(c.dir, 'config'),
       PATH: '/usr/bin:/bin', TZ: 'UTC', ANTHROPIC_BASE_URL: c.fake.url,
+      // Nothing a browser test starts may reach a real service.
+      KV_LOOPBACK_ONLY: '1',
     }, options.env || {});
     c.output = '';
-    c.process = spawn(BINARY, ['-config', c.settingsDir, '-no-browser'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    c.process = spawn(options.binary || BINARY, ['-config', c.settingsDir, '-no-browser'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     c.process.stdout.on('data', (d) => { c.output += d; });
     c.process.stderr.on('data', (d) => { c.output += d; });
     c.exited = new Promise((resolve) => c.process.on('exit', resolve));

@@ -3,8 +3,19 @@
 'use strict';
 const base = require('@playwright/test');
 const { Companion } = require('./companion');
+const { startFakeMaker } = require('./fake_maker');
 
 const test = base.test.extend({
+  // A fake of the maker's service; a test that uses it points the program at
+  // it through companionOptions.
+  maker: async ({}, use) => {
+    const m = await startFakeMaker();
+    try {
+      await use(m);
+    } finally {
+      await m.close();
+    }
+  },
   // Options for Companion.start; a test sets them with test.use.
   companionOptions: [{}, { option: true }],
   companion: async ({ companionOptions }, use) => {

@@ -13,7 +13,7 @@ test('changes persist in settings.json and show in the page', async ({ page, com
   await page.goto(`${companion.link}`);
   await page.locator('.sidebar [data-tab="settings"]').click();
   const view = page.locator('#settings-view');
-  await expect(view.locator('h2')).toHaveText(['AI connection', 'Addon', 'Advice', 'Battle.net region', 'Appearance']);
+  await expect(view.locator('h2')).toHaveText(['Wayloom account', 'AI connection', 'Addon', 'Advice', 'Phone', 'Battle.net region', 'Usage sharing', 'Appearance']);
   await expect(view).toContainText('Key connected');
   await expect(view).toContainText('from ANTHROPIC_API_KEY');
 

@@ -8,6 +8,7 @@
 #include "advisor/claude.h"
 #include "advisor/compat.h"
 #include "contract/clean.h"
+#include "platform/net.h"
 
 #ifndef KV_SERVICE_HOST
 #define KV_SERVICE_HOST ""
@@ -31,6 +32,24 @@ std::string CoachServer() {
   return TrimTrailingSlashes(std::move(address));
 }
 
+bool SafeForToken(std::string_view server) {
+  if (server.starts_with("https://")) return true;
+  if (!server.starts_with("http://")) return false;
+  std::string_view authority = server.substr(7);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string host;
+  if (authority.starts_with("[")) {
+    const size_t end = authority.find(']');
+    if (end == std::string_view::npos) return false;
+    host = std::string(authority.substr(1, end - 1));
+  } else {
+    host = std::string(authority.substr(0, authority.find(':')));
+  }
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host == "localhost" || platform::RangeOf(host) == platform::AddressRange::kLoopback;
+}
+
 Result<std::shared_ptr<Provider>> ClaudeFactory(const std::string& key,
                                                 const config::Settings& settings) {
   const std::string effort(config::EffortFor(settings.speed));
@@ -44,6 +63,7 @@ Result<std::shared_ptr<Provider>> ClaudeFactory(const std::string& key,
   if (choice == "coach") {
     const std::string server = CoachServer();
     if (server.empty()) return Error("this build has no Wayloom server");
+    if (!SafeForToken(server)) return Error(std::string(kPlainHttpServer));
     if (settings.coachAPI == "openai") {
       const std::string model =
           settings.coachModel.empty() ? std::string(kCoachOpenAIModel) : settings.coachModel;

@@ -24,6 +24,12 @@ inline constexpr std::string_view kCoachOpenAIModel = "gpt-5-mini";
 // has no service and the hosted coach is off.
 std::string CoachServer();
 
+// Whether the account token may travel to `server`: https, or plain http
+// only to this computer (127.0.0.0/8, ::1, localhost). False for "".
+bool SafeForToken(std::string_view server);
+inline constexpr std::string_view kPlainHttpServer =
+    "the Wayloom service address must start with https:// (http:// only for this computer itself)";
+
 // The provider for `settings` with `key` (the account token for the coach).
 // The application core's provider factory. Fails only when the coach is
 // chosen in a build without a service address.

@@ -120,6 +120,19 @@ TEST(ClaudeFactoryTest, CoachUsesTheServiceAndItsModels) {
   }
 }
 
+TEST(ClaudeFactoryTest, CoachTokenGoesOverPlainHttpOnlyToThisComputer) {
+  for (const char* server : {"http://coach.example", "http://127.0.0.1.example.com", "http://[::2]:80", "ftp://x"}) {
+    testing::ScopedEnv coach("KV_COACH_SERVER", server);
+    const auto made = ClaudeFactory("token", SettingsFor("coach"));
+    ASSERT_FALSE(made) << server;
+    EXPECT_EQ(made.error().Text(), kPlainHttpServer) << server;
+  }
+  for (const char* server : {"http://127.0.0.1:5000", "http://LOCALHOST:1", "http://[::1]:9", "https://coach.example"}) {
+    testing::ScopedEnv coach("KV_COACH_SERVER", server);
+    EXPECT_TRUE(ClaudeFactory("token", SettingsFor("coach"))) << server;
+  }
+}
+
 TEST(CoachServerTest, EnvironmentFirstThenTheBuiltInHost) {
   {
     testing::ScopedEnv coach("KV_COACH_SERVER", "http://127.0.0.1:5000///");

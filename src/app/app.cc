@@ -8,7 +8,9 @@
 #include <fmt/ranges.h>
 
 #include "advisor/selection.h"
+#include "app/api_key_shape.h"
 #include "app/guard.h"
+#include "app/lan_address.h"
 #include "app/respond.h"
 #include "base/atomic_file.h"
 #include "contract/clean.h"
@@ -51,26 +53,6 @@ KV_JSON_FIELDS(apiKeyRequest,
     json::Field("provider", &apiKeyRequest::provider),
     json::Field("key", &apiKeyRequest::key))
 
-// Why `key` cannot be a key of `provider`, or "" when it may be one. Catches
-// pasting into the wrong field before a vendor is asked.
-std::string KeyComplaint(const std::string& provider, std::string_view key) {
-  if (provider == "anthropic") {
-    if (key.starts_with(advisor::kAnthropicKeyPrefix)) return {};
-    return fmt::format("that doesn't look like an Anthropic API key (they start with {})",
-                       advisor::kAnthropicKeyPrefix);
-  }
-  if (provider == "openai") {
-    if (key.starts_with(advisor::kOpenAIKeyPrefix)) return {};
-    return fmt::format("that doesn't look like an OpenAI API key (they start with {})",
-                       advisor::kOpenAIKeyPrefix);
-  }
-  if (provider == "mistral") {
-    if (key.size() >= 20 && key.find_first_of(" \t") == std::string_view::npos) return {};
-    return "that doesn't look like a Mistral API key";
-  }
-  return "unknown AI provider";
-}
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -111,8 +93,11 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
       addon_version_(CarriedAddonVersion(Addon)),
       live_(std::make_unique<LiveUpdates>([this] { return StateText(port_.load()); }, kSettle,
                                           [this] { return KeepAliveInterval; })),
+      phone_live_(std::make_unique<LiveUpdates>([this] { return StateText(port_.load(), Viewer::kPhone); },
+                                                kSettle, [this] { return KeepAliveInterval; })),
       armory_([] { return std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count(); }) {
+                       std::chrono::system_clock::now().time_since_epoch()).count(); }),
+      accountClient_(advisor::CoachServer) {
   engine::Options options;
   options.install = [this] { return Install(); };
   options.provider = [this] { return Provider(); };
@@ -125,14 +110,25 @@ App::App(std::string version, config::Store* store, std::shared_ptr<const FileTr
   // beside it come back without the month-old ones.
   Bnet = std::make_unique<bnet::Connection>(*Config, std::move(bnet_options));
   if (auto saved = ReadWholeFile(Bnet->cache().Dir() + "/" + std::string(kArmoryFile))) armory_.Load(*saved);
+  SelfUpdate self_update;
+  self_update.updater.current_version = Version;
+  self_update.program = SelfPath;
+  self_update.kind = platform::InstallKindOf(SelfPath);
+  SetSelfUpdate(std::move(self_update));
+  Share = std::make_unique<Sharing>(*this, contribute::BuiltIn());
 }
 
 App::~App() {
+  Share.reset();
   background_.Cancel();
+  restart_tasks_.Wait();
   bnet_tasks_.Wait();
+  phone_tasks_.Wait();
+  account_tasks_.Wait();
   Engine->Wait();
   Engine.reset();
   live_.reset();
+  phone_live_.reset();
 }
 
 std::unique_ptr<App> App::New(std::string version, config::Store* store,
@@ -147,7 +143,13 @@ void App::Run(const Context& ctx) {
   std::jthread forwarder([this, ctx] {
     while (Engine->Changed().wait(ctx)) broadcast();
   });
+  std::jthread updates;
+  if (UpdatesEnabled()) updates = std::jthread([this, ctx] { checkUpdates(ctx); });
+  std::jthread sharing([this, ctx] { Share->Loop(ctx); });
   std::jthread armory([this, ctx] { bnetLoop(ctx); });
+  std::jthread phone;
+  if (!advisor::CoachServer().empty()) phone = std::jthread([this, ctx] { phoneLoop(ctx); });
+  std::jthread account([this, ctx] { coachLoop(ctx); });
   if (const auto found = Install(); found.found) {
     Logf("Watching {}", found.install.root);
   } else {
@@ -166,6 +168,11 @@ void App::LogLineText(std::string text) {
   }
   console_.Print(printed);
   broadcast();
+}
+
+std::vector<LogLine> App::ActivityLog() {
+  std::scoped_lock lock(mu_);
+  return log_;
 }
 
 App::Subscription::~Subscription() {
@@ -307,8 +314,7 @@ void App::ResetChat(const std::string& key) {
 keyView App::KeyView(const config::Settings& settings) {
   keyView view;
   if (settings.aiProvider == "coach") {
-    const auto account = Config->CoachToken();
-    view.set = account.ok() && !account->token.empty();
+    view.set = coachReady();
     return view;
   }
   const auto key = Config->ProviderKey(settings.aiProvider);
@@ -328,39 +334,45 @@ size_t App::SubscriberCount() {
 }
 
 void App::broadcast() {
+  notifyViews();
+  Phone.Kick();
+}
+
+void App::notifyViews() {
   {
     std::scoped_lock lock(mu_);
     for (const auto& s : subscribers_) s->notify();
   }
   live_->Changed();
+  phone_live_->Changed();
 }
 
-stateView App::state(int port) {
+stateView App::state(int port, Viewer viewer) {
   stateView v;
   v.version = Version;
   v.settings = Config->Settings();
   v.models = ClaudeModels;
   v.key = KeyView(v.settings);
-  // The account view comes with the account feature; until then it is empty.
-  v.ai = advisor::AIViewOf(*Config, json::Json::object());
+  v.ai = advisor::AIViewOf(*Config, json::ToJson(CoachView()));
   v.wow = WowView();
   v.characters = Engine->Characters();
-  {
-    std::scoped_lock lock(mu_);
-    v.log = log_;
-  }
-  if (v.settings.lan) {
-    const auto addresses = platform::PrivateIPv4Addresses();
-    if (!addresses.empty()) {
-      v.phone = phoneView{
-          fmt::format("http://{}:{}/?t={}", addresses.front(), port, Config->Token()), LANActive};
-    }
-  }
+  v.log = ActivityLog();
+  v.phoneApp = PhonePageView(v.settings);
+  v.update = UpdateView();
+  v.share = Share->View();
   v.bnet = BnetView(v.settings);
+  if (viewer == Viewer::kPhone) {
+    // A phone sees the characters and settings, never a secret.
+    v.onPhone = true;
+    v.key.mask.clear();
+    for (auto& provider : v.ai.providers) provider.mask.clear();
+  } else {
+    v.phone = LANView(v.settings, port);
+  }
   return v;
 }
 
-std::string App::StateText(int port) { return json::Encode(state(port)); }
+std::string App::StateText(int port, Viewer viewer) { return json::Encode(state(port, viewer)); }
 
 kv::app::Handler App::Handler(int port) {
   port_ = port;
@@ -377,6 +389,7 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/install", bind(&App::handleInstall));
   router->Add("POST", "/api/refresh", bind(&App::handleRefresh));
   router->Add("POST", "/api/pin", bind(&App::handlePin));
+  router->Add("POST", "/api/update", bind(&App::handleUpdate));
   router->Add("POST", "/api/session", bind(&App::handleSession));
   router->Add("POST", "/api/session-review", bind(&App::handleSessionReview));
   router->Add("POST", "/api/weekly", bind(&App::handleWeekly));
@@ -388,6 +401,12 @@ kv::app::Handler App::Handler(int port) {
   router->Add("POST", "/api/endgame/plan", bind(&App::handleEndgamePlan));
   router->Add("POST", "/api/endgame/goal", bind(&App::handleEndgameGoal));
   router->Add("POST", "/api/endgame/recap-email", bind(&App::handleRecapEmail));
+  router->Add("POST", "/api/coach/login", bind(&App::handleCoachLogin));
+  router->Add("POST", "/api/coach/verify", bind(&App::handleCoachVerify));
+  router->Add("POST", "/api/coach/logout", bind(&App::handleCoachLogout));
+  router->Add("POST", "/api/coach/refresh", bind(&App::handleCoachRefresh));
+  router->Add("POST", "/api/account/keepkeys", bind(&App::handleKeepKeys));
+  router->Add("POST", "/api/account/signout-others", bind(&App::handleSignOutOthers));
   router->Add("POST", "/api/bnet/login", bind(&App::handleBnetLogin));
   router->Add("POST", "/api/bnet/logout", bind(&App::handleBnetLogout));
   router->Add("POST", "/api/bnet/link", bind(&App::handleBnetLink));
@@ -396,17 +415,29 @@ kv::app::Handler App::Handler(int port) {
   router->Add("GET", "/api/bnet/image/{name}", bind(&App::handleBnetImage));
   router->Add("GET", "/bnet/callback", bind(&App::handleBnetCallback));
   router->Add("GET", "/bnet/done", bind(&App::handleBnetDone));
+  router->Add("GET", "/api/qr.png", bind(&App::handleQR));
+  router->Add("POST", "/api/phone/forget", bind(&App::handleForgetPhones));
+  Share->Routes(*router);
   router->Fallback("GET", bind(&App::handleStatic));
 
   GuardOptions options;
   options.port = port;
   options.token = Config->Token();
   options.lan_on = [this] { return Config->Settings().lan; };
-  options.lan_addresses = [] { return platform::PrivateIPv4Addresses(); };
-  return guard(std::move(options),
-               [router](const Context& ctx, const web::Request& req, web::Response& res) {
-                 router->Serve(ctx, req, res);
-               });
+  options.lan_addresses = [] {
+    auto addresses = platform::PrivateIPv4Addresses();
+    for (auto& chosen : LANAddresses()) {
+      if (std::find(addresses.begin(), addresses.end(), chosen) == addresses.end()) addresses.push_back(chosen);
+    }
+    return addresses;
+  };
+  options.phone_token = [this] { return Config->PhoneToken().value_or(std::string()); };
+  return guard(
+      std::move(options),
+      [router](const Context& ctx, const web::Request& req, web::Response& res) { router->Serve(ctx, req, res); },
+      [this, router](const Context& ctx, const web::Request& req, web::Response& res) {
+        servePhone(ctx, req, res, *router);
+      });
 }
 
 void App::handleState(const Context&, const web::Request&, web::Response& res, const PathValues&) {
@@ -482,6 +513,9 @@ void App::handleAPIKey(const Context& ctx, const web::Request& req, web::Respons
       return;
     }
   }
+  // The account carries the choice of provider, and the keys when the
+  // player keeps them there.
+  if (!key.empty() || Config->Sync().keepKeys) accountPushLater();
   broadcast();
   writeJSON(res, json::Json{{"ok", true}});
 }

@@ -19,11 +19,16 @@
 
 #include "advisor/provider.h"
 #include "web/http_server.h"
+#include "app/account_client.h"
+#include "app/account_state.h"
 #include "app/armory_state.h"
 #include "app/console_log.h"
 #include "app/live_updates.h"
+#include "app/phone_sync.h"
 #include "app/router.h"
+#include "app/sharing.h"
 #include "app/state_view.h"
+#include "app/update_state.h"
 #include "base/context.h"
 #include "base/file_tree.h"
 #include "base/signal.h"
@@ -33,6 +38,8 @@
 #include "endgame/goal_store.h"
 #include "endgame/measure.h"
 #include "engine/engine.h"
+#include "platform/install_kind.h"
+#include "update/updater.h"
 #include "wow/install.h"
 
 namespace kv::app {
@@ -80,12 +87,18 @@ class App {
     LogLineText(fmt::format(format, std::forward<Args>(args)...));
   }
   void LogLineText(std::string text);
+  // A copy of the activity log, oldest line first.
+  std::vector<LogLine> ActivityLog();
 
   std::unique_ptr<Subscription> subscribe();
-  // Announces that something the dashboard shows has changed.
+  // Announces that something the dashboard shows has changed (and asks
+  // the phone page for a sync).
   void broadcast();
+  // Who a state is for: the dashboard on this PC, or a phone, which gets
+  // no key fragments, tokens or phone link.
+  enum class Viewer { kDesktop, kPhone };
   // The dashboard state; `port` is the one the caller reached us on.
-  stateView state(int port);
+  stateView state(int port, Viewer viewer = Viewer::kDesktop);
 
   // The game installation, detected at most every 10 seconds while one is
   // found and every 30 seconds while none is. Concurrent callers wait for
@@ -102,7 +115,22 @@ class App {
   const std::string& AddonVersion() const { return addon_version_; }
 
   // The dashboard state as compact JSON.
-  std::string StateText(int port);
+  std::string StateText(int port, Viewer viewer = Viewer::kDesktop);
+
+  // The phone page (phone_page.cc). Uploads the characters' summary when
+  // signed in, switched on and changed (or 6 hours old).
+  void phoneSync(const Context& ctx);
+  // Syncs on a kick or every 300 seconds, at least 15 seconds apart, until
+  // `ctx` ends.
+  void phoneLoop(const Context& ctx);
+  // The phoneOff setting changed to `off`: the next sync uploads again;
+  // switching off removes the characters from the account.
+  void phoneSettingChanged(bool off);
+  // The phone page's view; none without a service address.
+  std::optional<phonePageView> PhonePageView(const config::Settings& settings);
+  // The home-network link for `port`; none while `lan` is off or without
+  // a LAN address.
+  std::optional<phoneView> LANView(const config::Settings& settings, int port);
 
   // The AI provider for the current settings, built by newProvider and kept
   // until the provider, its key, a model, the speed or the account's model
@@ -135,6 +163,47 @@ class App {
   // core and at the next sign-out, not with the request that started it.
   void StartArmoryTask(std::function<void(const Context&)> work);
 
+  // Self-update (update_endpoints.cc). What this copy checks for and
+  // replaces: the updater's settings, the program file and how it was
+  // installed. Built from the program's own file and the build's settings;
+  // start-up and tests may set another before Run.
+  struct SelfUpdate {
+    update::UpdaterOptions updater;
+    std::string program;
+    platform::InstallKind kind = platform::InstallKind::kPackage;
+  };
+  void SetSelfUpdate(SelfUpdate setup);
+  // Looks for a newer release at once and then every 6 hours until `ctx`
+  // ends, after removing what a previous update left beside the program.
+  void checkUpdates(const Context& ctx);
+  // Tells the dashboard why the last update's new version was put back.
+  void UpdateRolledBack(const std::string& why);
+  // The Wayloom account (account_sync.cc). Reloads the account record, and
+  // on a newer revision in the account pulls its settings; a 401 signs
+  // this PC out. Does nothing without a sign-in.
+  Status CoachRefresh(const Context& ctx);
+  // Refreshes the account at once, then whenever more than 180 seconds
+  // have passed since the last refresh, looking every 5 seconds; only with
+  // a service address; ends with `ctx`.
+  void coachLoop(const Context& ctx);
+  // Replaces the list of signed-in PCs; a failure keeps the old one.
+  void refreshDevices(const Context& ctx);
+  // Sends this PC's synced settings (and, when keeping keys, its saved API
+  // keys) to the account and stores the revision it gets. Pulls first when
+  // the account holds a newer revision than this PC.
+  Status accountPush(const Context& ctx);
+  // Starts a push in the background; an error other than a sign-out is
+  // logged.
+  void accountPushLater();
+  // Takes the account's settings (and keys this PC lacks). After a sign-in,
+  // an account without settings gets this PC's instead.
+  enum class Pull { kRefresh, kAfterSignIn };
+  Status accountPull(const Context& ctx, Pull reason);
+  // Signed in, and the account has credits left (or was not read yet).
+  bool coachReady();
+  // Waits for the account's background work (tests).
+  void WaitForAccountTasks() { account_tasks_.Wait(); }
+
   // The whole local API and pages behind the guard.
   kv::app::Handler Handler(int port);
 
@@ -152,6 +221,9 @@ class App {
   // Open live-update streams and subscriptions.
   size_t SubscriberCount();
 
+  // The phone page's kick, last upload and error.
+  PhoneState Phone;
+
   // Set by start-up before serving, only read afterwards.
   std::function<void()> RaiseWindow;
   std::function<void()> Restart;
@@ -162,6 +234,9 @@ class App {
   // at temporary trees).
   std::function<wow::Inspection(const std::string& wow_root)> Detector =
       [](const std::string& wow_root) { return wow::Choose(wow_root); };
+  // The first pause before turning keep-keys off is tried again; each
+  // further try waits twice as long, up to 5 minutes.
+  std::chrono::milliseconds KeysOffRetry{5000};
   // How often an idle event stream sends a keep-alive comment.
   std::chrono::milliseconds KeepAliveInterval{25000};
 
@@ -185,12 +260,24 @@ class App {
   };
   std::optional<CharacterSession> SessionFor(const web::Request& req, web::Response& res);
 
+  // Tells the dashboards and phones of a change, without a phone page kick.
+  void notifyViews();
   void handleSettings(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // Home-network access (phone_endpoints.cc).
+  void handleQR(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleForgetPhones(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // Answers a request signed in with the phone token.
+  void servePhone(const Context&, const web::Request&, web::Response&, Router& router);
   void handleInstall(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handlePin(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleSession(const Context&, const web::Request&, web::Response&, const PathValues&);
   void handleWeekly(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleUpdate(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // This copy looks for releases: updates are built in and it is not a
+  // build folder's.
+  bool UpdatesEnabled() const;
+  updateView UpdateView();
 
   // Battle.net (bnet_endpoints.cc).
   void handleBnetLogin(const Context&, const web::Request&, web::Response&, const PathValues&);
@@ -210,6 +297,26 @@ class App {
   // Fetches the icons of the record's items and the save's gear.
   void prefetchIcons(const Context& ctx, const std::string& key, const Armory& record);
   bnetView BnetView(const config::Settings& settings);
+
+  // The Wayloom account (account_endpoints.cc, account_sync.cc).
+  void handleCoachLogin(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleCoachVerify(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleCoachLogout(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleCoachRefresh(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleKeepKeys(const Context&, const web::Request&, web::Response&, const PathValues&);
+  void handleSignOutOthers(const Context&, const web::Request&, web::Response&, const PathValues&);
+  // The stored account token; "" when signed out or unreadable.
+  std::string coachToken();
+  // The service ended the sign-in: forget it here and say why.
+  void signInEnded();
+  // The pull under the sync lock: false when the account holds no settings.
+  Result<bool> pullLocked(const Context& ctx, const std::string& token, AccountState::Generation generation,
+                          Pull reason);
+  // Keeps pushing until the account no longer holds the keys, with growing
+  // pauses; ends at a sign-out, a success or the core's end. Started once
+  // per removal owed (AccountState::BeginKeysOff).
+  void retryKeysOff();
+  coachView CoachView();
 
   // The Level 60 tab (endgame_endpoints.cc).
   void handleEndgame(const Context&, const web::Request&, web::Response&, const PathValues&);
@@ -260,15 +367,26 @@ class App {
   // The open coach conversations by character; they end whenever
   // Provider() builds a new provider.
   std::map<std::string, std::shared_ptr<advisor::Chat>> chats_;
+  UpdateState upd_;
+
+  // Self-update's setup: set before serving, only read afterwards.
+  SelfUpdate self_update_;
+  std::unique_ptr<update::Updater> updater_;
 
   std::atomic<int> port_{0};  // the port Handler() was built for
   // The open event streams; they read the state through the members above.
   std::unique_ptr<LiveUpdates> live_;
+  // The phones' event streams, with the state a phone gets.
+  std::unique_ptr<LiveUpdates> phone_live_;
 
   // Battle.net: the armory reads, and the lock that keeps a player's link,
   // an automatic one and a sign-out from crossing.
   ArmoryState armory_;
   std::mutex links_mu_;
+
+  // The Wayloom account: its service calls and what is known of it.
+  const AccountClient accountClient_;
+  AccountState account_;
 
  public:
   // The characters: saves, chat log and advice. Declared last, so that it
@@ -276,10 +394,18 @@ class App {
   std::unique_ptr<engine::Engine> Engine;
   // The sign-in, tokens, profile clients and the picture cache.
   std::unique_ptr<bnet::Connection> Bnet;
+  // Usage sharing and problem reports.
+  std::unique_ptr<Sharing> Share;
 
  private:
   // The armory's background reads; waited for before the members above go.
   TaskGroup bnet_tasks_;
+  // The phone page's removals, waited for the same way.
+  TaskGroup phone_tasks_;
+  // The restart after an update, waiting its moment.
+  TaskGroup restart_tasks_;
+  // The account's background pushes.
+  TaskGroup account_tasks_;
 };
 
 }  // namespace kv::app

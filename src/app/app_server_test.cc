@@ -181,10 +181,10 @@ TEST_F(AppServerTest, OversizedJsonBodyIsRefused) {
       if (auto s = readJSONValue(req, body); !s) return writeError(res, 400, s.error().Text());
       writeJSON(res, body);
     });
-    return guard({port, store_->Token(), nullptr, nullptr},
-                 [router](const Context& ctx, const web::Request& req, web::Response& res) {
-                   router->Serve(ctx, req, res);
-                 });
+    web::Handler serve = [router](const Context& ctx, const web::Request& req, web::Response& res) {
+      router->Serve(ctx, req, res);
+    };
+    return guard({port, store_->Token(), nullptr, nullptr, nullptr}, serve, serve);
   });
   const std::string big = "\"" + std::string(65535, 'x') + "\"";  // 65537 bytes
   auto res = Send({.method = "POST", .url = Url("/api/echo"), .headers = {{"Cookie", Cookie()}}, .body = big});

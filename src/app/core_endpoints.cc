@@ -44,6 +44,9 @@ void App::handleSettings(const Context&, const web::Request& req, web::Response&
     fresh.shareAsked = live.shareAsked;
     fresh.coachAPI = live.coachAPI;
     fresh.coachModel = live.coachModel;
+    // Moved on only by a sent problem report; a page loaded before the
+    // send must not bring an in-game note back.
+    fresh.issueSentAt = live.issueSentAt;
     live = fresh;
   });
   if (!stored) {
@@ -52,9 +55,11 @@ void App::handleSettings(const Context&, const web::Request& req, web::Response&
   }
   const config::Settings after = Config->Settings();
   if (after.wowRoot != before.wowRoot) redetect();
+  accountPushLater();
   if (after.lan != before.lan) {
     Logf("Phone access {}. Restart Wayloom Companion to apply it.", after.lan ? "on" : "off");
   }
+  if (after.phoneOff != before.phoneOff) phoneSettingChanged(after.phoneOff);
   broadcast();
   writeRecord(res, okAnswer{});
 }

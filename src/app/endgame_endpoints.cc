@@ -142,6 +142,10 @@ void App::handleRecapEmail(const Context& ctx, const web::Request& req, web::Res
     writeError(res, 400, "this copy of Wayloom Companion has no account service to send e-mail through");
     return;
   }
+  if (!advisor::SafeForToken(server)) {
+    writeError(res, 400, std::string(advisor::kPlainHttpServer));
+    return;
+  }
   const auto account = Config->CoachToken();
   if (!account) {
     writeError(res, 400, account.error().Text());

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "app/router.h"
+#include "platform/net.h"
 
 namespace kv::app {
 namespace {
@@ -15,6 +16,11 @@ constexpr std::string_view kUnauthorizedPage =
     "<h1>Wayloom Companion</h1>"
     "<p>Open this page from the Wayloom Companion app (it opens it for you when it starts), "
     "or scan the phone code it shows.</p></body></html>\n";
+
+// The cookie that keeps a browser signed in with `token`.
+std::string CookieFor(const std::string& token) {
+  return std::string(kCookieName) + "=" + token + "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict";
+}
 
 // Splits "host:port" and "[v6]:port" the way Go's net.SplitHostPort does.
 bool SplitHostPort(std::string_view hostport, std::string_view& host, std::string_view& port) {
@@ -95,38 +101,50 @@ std::optional<std::string> CookieValue(const web::Request& request, std::string_
   return std::nullopt;
 }
 
-web::Handler guard(GuardOptions options, web::Handler inner) {
-  return [options = std::move(options), inner = std::move(inner)](
+web::Handler guard(GuardOptions options, web::Handler desktop, web::Handler phone) {
+  return [options = std::move(options), desktop = std::move(desktop), phone = std::move(phone)](
              const Context& ctx, const web::Request& req, web::Response& res) {
+    const platform::AddressRange peer = platform::RangeOf(req.remote_address);
+    if (peer == platform::AddressRange::kOther) {
+      PlainError(res, 403, "only devices on your home network can open Wayloom Companion");
+      return;
+    }
+    const bool from_this_pc = peer == platform::AddressRange::kLoopback;
     const std::string host = req.headers.Get("Host");
     const bool lan_on = options.lan_on && options.lan_on();
     if (!allowedHost(host, options.port, lan_on, options.lan_addresses)) {
       PlainError(res, 403, "unknown host");
       return;
     }
-    if (req.method == "GET" && (req.path == "/bnet/callback" || req.path == "/bnet/done")) {
+    if (from_this_pc && req.method == "GET" && (req.path == "/bnet/callback" || req.path == "/bnet/done")) {
       secureHeaders(res);
-      inner(ctx, req, res);
+      desktop(ctx, req, res);
       return;
     }
+    // Which handler the presented token opens; the phone token is looked
+    // up only when the dashboard's does not match.
+    auto signed_in = [&](const std::string& token) -> const web::Handler* {
+      if (from_this_pc && SameToken(token, options.token)) return &desktop;
+      if (options.phone_token && SameToken(token, options.phone_token())) return &phone;
+      return nullptr;
+    };
     const std::string t = req.Param("t").value_or("");
-    if (!t.empty() && req.method == "GET" && req.path == "/" && SameToken(t, options.token)) {
-      res.headers.Set("Set-Cookie", std::string(kCookieName) + "=" + options.token +
-                                       "; Path=/; Max-Age=34560000; HttpOnly; SameSite=Strict");
+    if (!t.empty() && req.method == "GET" && req.path == "/" && signed_in(t) != nullptr) {
+      res.headers.Set("Set-Cookie", CookieFor(t));
       res.headers.Set("Location", "/");
       res.status = 303;
       res.Send("<a href=\"/\">See Other</a>.\n\n", "text/html; charset=utf-8");
       return;
     }
     const auto cookie = CookieValue(req, kCookieName);
-    if (cookie && SameToken(*cookie, options.token)) {
+    if (const web::Handler* inner = cookie ? signed_in(*cookie) : nullptr) {
       const std::string origin = req.headers.Get("Origin");
       if (req.method == "POST" && !origin.empty() && !origin.ends_with("//" + host)) {
         PlainError(res, 403, "cross-origin request refused");
         return;
       }
       secureHeaders(res);
-      inner(ctx, req, res);
+      (*inner)(ctx, req, res);
       return;
     }
     res.status = 401;

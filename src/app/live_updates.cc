@@ -16,6 +16,10 @@ LiveUpdates::~LiveUpdates() {
     std::scoped_lock lock(mu_);
     if (publisher_.joinable()) publisher_.join();
   }
+  EndStreams();
+}
+
+void LiveUpdates::EndStreams() {
   std::vector<Listener> listeners;
   {
     std::scoped_lock lock(listeners_->mu);

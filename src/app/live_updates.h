@@ -47,6 +47,8 @@ class LiveUpdates {
   std::shared_ptr<const EncodedState> Current();
   // Streams whose client is still there.
   size_t Count();
+  // Ends every open stream; later ones are served as before.
+  void EndStreams();
 
  private:
   struct Listener {

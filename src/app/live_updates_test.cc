@@ -42,6 +42,20 @@ TEST(LiveUpdatesTest, TheStateIsEncodedOncePerChange) {
   EXPECT_GT(seen[0]->version, first->version);
 }
 
+TEST(LiveUpdatesTest, EndingTheStreamsEndsOnlyTheOpenOnes) {
+  CountedState state;
+  LiveUpdates live([&] { return state(); }, 10ms, [] { return 25s; });
+  const auto a = live.Open(), b = live.Open();
+  EXPECT_EQ(live.Count(), 2u);
+  live.EndStreams();
+  EXPECT_TRUE(a->Gone());
+  EXPECT_TRUE(b->Gone());
+  EXPECT_EQ(live.Count(), 0u);
+  const auto later = live.Open();
+  EXPECT_FALSE(later->Gone());
+  EXPECT_EQ(live.Count(), 1u);
+}
+
 // The state may change while it is being encoded; the text then stands for
 // the version before that change, and the next reader encodes again.
 TEST(LiveUpdatesTest, AChangeDuringAnEncodingMakesItsTextOld) {

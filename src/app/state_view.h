@@ -9,6 +9,9 @@
 
 #include "advisor/ai_view.h"
 #include "app/armory_state.h"
+#include "app/phone_sync.h"
+#include "app/update_state.h"
+#include "app/sharing.h"
 #include "base/json_record.h"
 #include "base/time_text.h"
 #include "config/settings.h"
@@ -24,7 +27,8 @@ struct LogLine {
 };
 KV_JSON_FIELDS(LogLine, json::Field("time", &LogLine::time), json::Field("text", &LogLine::text))
 
-// The link a phone on the home network can open.
+// The link a phone on the home network can open: the phone token, never
+// the dashboard's.
 struct phoneView {
   std::string url;
   bool active = false;
@@ -108,7 +112,11 @@ struct stateView {
   std::vector<engine::Character> characters;  // newest save first
   std::vector<LogLine> log;
   std::optional<phoneView> phone;
+  std::optional<phonePageView> phoneApp;
+  updateView update;
+  std::optional<shareView> share;
   bnetView bnet;
+  bool onPhone = false;  // the state of a phone's page: without keys and tokens
 };
 KV_JSON_FIELDS(stateView,
     json::Field("version", &stateView::version),
@@ -120,6 +128,10 @@ KV_JSON_FIELDS(stateView,
     json::Field("characters", &stateView::characters),
     json::Field("log", &stateView::log),
     json::Field("phone", &stateView::phone, json::kOmitEmpty),
-    json::Field("bnet", &stateView::bnet))
+    json::Field("phoneApp", &stateView::phoneApp, json::kOmitEmpty),
+    json::Field("update", &stateView::update),
+    json::Field("share", &stateView::share, json::kOmitEmpty),
+    json::Field("bnet", &stateView::bnet),
+    json::Field("onPhone", &stateView::onPhone, json::kOmitEmpty))
 
 }  // namespace kv::app

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -173,11 +174,33 @@ CURLcode PerformUntilDone(const Context& ctx, CURL* curl) {
   return code;
 }
 
+// Whether `url` names this computer: 127.0.0.0/8, [::1] or localhost.
+bool OnThisComputer(const std::string& url) {
+  CURLU* parsed = curl_url();
+  char* host = nullptr;
+  const bool have = parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                    curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+  std::string name = have ? host : "";
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const bool dotted = std::count(name.begin(), name.end(), '.') == 3 &&
+                      std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  return name == "localhost" || name == "[::1]" || (dotted && name.starts_with("127."));
+}
+
 Result<Response> Perform(const Context& ctx, const Request& request,
                          const std::function<bool(std::string_view)>* on_line,
                          const std::function<bool(std::string_view)>* on_chunk) {
   GlobalInit();
   if (auto err = ctx.Err()) return Error::Wrap(fmt::format("{} {}", request.method, quote(request.url)), *err);
+  // Test runs set KV_LOOPBACK_ONLY so that nothing they start can reach a
+  // real service by mistake.
+  if (const char* only = std::getenv("KV_LOOPBACK_ONLY"); only != nullptr && *only != '\0' &&
+                                                            !OnThisComputer(request.url)) {
+    return Error(fmt::format("{} {}: this run may reach only this computer (KV_LOOPBACK_ONLY)", request.method,
+                             quote(request.url)));
+  }
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return Error("can't start an HTTP transfer");
   Transfer t{&ctx, &request, {}, 0, false, false, on_line, {}, on_chunk};

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/local_server.h"
+#include "support/scoped_env.h"
 
 namespace kv::http {
 namespace {
@@ -57,6 +58,16 @@ TEST_F(HttpClientTest, SendsBodyAndHeadersAndReadsStatus) {
   auto missing = client_.Do(Context::Background(), {.url = fake_.url("/missing")});
   ASSERT_TRUE(missing.ok());
   EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(HttpClientTest, LoopbackOnlyRunsReachNothingElse) {
+  testing::ScopedEnv only("KV_LOOPBACK_ONLY", "1");
+  for (const char* url : {"https://example.com/", "http://192.168.1.1/", "http://127.0.0.1.example.com/"}) {
+    auto res = client_.Do(Context::Background(), {.url = url});
+    ASSERT_FALSE(res.ok()) << url;
+    EXPECT_NE(res.error().Text().find("may reach only this computer"), std::string::npos) << res.error().Text();
+  }
+  EXPECT_TRUE(client_.Do(Context::Background(), {.url = fake_.url("/missing")}).ok());
 }
 
 TEST_F(HttpClientTest, ReplyOverTheCapFailsOrIsCut) {

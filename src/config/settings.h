@@ -67,6 +67,7 @@ struct SettingsFile {
   std::string mistralKey;
   std::string coachToken;
   std::string coachEmail;
+  std::string phoneToken;
   int64_t syncRev = 0;
   bool keepKeys = false;
   std::string install;
@@ -85,6 +86,7 @@ KV_JSON_FIELDS(SettingsFile,
     json::Field("mistralKey", &SettingsFile::mistralKey, json::kOmitEmpty),
     json::Field("coachToken", &SettingsFile::coachToken, json::kOmitEmpty),
     json::Field("coachEmail", &SettingsFile::coachEmail, json::kOmitEmpty),
+    json::Field("phoneToken", &SettingsFile::phoneToken, json::kOmitEmpty),
     json::Field("syncRev", &SettingsFile::syncRev, json::kOmitEmpty),
     json::Field("keepKeys", &SettingsFile::keepKeys, json::kOmitEmpty),
     json::Field("install", &SettingsFile::install, json::kOmitEmpty),

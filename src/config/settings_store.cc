@@ -241,6 +241,29 @@ Status Store::SetCoachToken(const std::string& token, const std::string& email) 
   return SaveLocked();
 }
 
+Result<std::string> Store::PhoneToken() {
+  std::scoped_lock making(phone_mu_);
+  std::string sealed;
+  {
+    std::scoped_lock lock(mu_);
+    sealed = file_.phoneToken;
+  }
+  if (sealed.empty()) return MakePhoneToken();
+  return sealer_.Open(sealed);
+}
+
+Result<std::string> Store::NewPhoneToken() {
+  std::scoped_lock making(phone_mu_);
+  return MakePhoneToken();
+}
+
+Result<std::string> Store::MakePhoneToken() {
+  auto token = secret::RandomHex(24);
+  if (!token) return token.error();
+  if (auto stored = StoreSealed(&SettingsFile::phoneToken, *token); !stored) return stored.error();
+  return *token;
+}
+
 Result<BnetCredentials> Store::BnetToken() const {
   std::string sealed;
   SystemTime expires;

@@ -69,6 +69,12 @@ class Store {
   Result<CoachCredentials> CoachToken() const;
   Status SetCoachToken(const std::string& token, const std::string& email);
 
+  // The token phones on the home network sign in with, kept apart from
+  // the dashboard's own token; made on first use.
+  Result<std::string> PhoneToken();
+  // Replaces the phone token, so every phone must scan the new code.
+  Result<std::string> NewPhoneToken();
+
   Result<BnetCredentials> BnetToken() const;
   Status SetBnetToken(const std::string& token, SystemTime expires);
   std::map<std::string, std::string> BnetLinks() const;
@@ -88,6 +94,8 @@ class Store {
   // Sets one sealed field and saves.
   Status StoreSealed(std::string SettingsFile::*field, const std::string& secret);
   Status SaveLocked();
+  // Makes, seals and saves a new phone token; phone_mu_ is held.
+  Result<std::string> MakePhoneToken();
 
   // Constant after construction.
   const std::string folder_;
@@ -95,6 +103,9 @@ class Store {
 
   mutable std::mutex mu_;
   SettingsFile file_;  // guarded by mu_
+  // Held while the phone token is looked at and replaced, so two first
+  // uses make one token.
+  std::mutex phone_mu_;
 };
 
 }  // namespace kv::config

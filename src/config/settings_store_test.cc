@@ -255,5 +255,20 @@ TEST_F(StoreTest, AccountAndBattleNetBookkeeping) {
   EXPECT_EQ(reopened->BnetToken()->expires, SystemTime{});
 }
 
+TEST_F(StoreTest, PhoneTokenIsSealedApartFromTheDashboardTokenAndReplaceable) {
+  auto store = Open();
+  auto first = store->PhoneToken();
+  ASSERT_TRUE(first.ok()) << first.error().Text();
+  EXPECT_EQ(first->size(), 48u);
+  EXPECT_NE(*first, store->Token());
+  EXPECT_EQ(FileText().find(*first), std::string::npos);  // sealed on disk
+  EXPECT_EQ(*Open()->PhoneToken(), *first);
+
+  auto second = store->NewPhoneToken();
+  ASSERT_TRUE(second.ok());
+  EXPECT_NE(*second, *first);
+  EXPECT_EQ(*Open()->PhoneToken(), *second);
+}
+
 }  // namespace
 }  // namespace kv::config

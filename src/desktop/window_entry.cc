@@ -5,6 +5,11 @@
 #include "desktop/window_module.h"
 #include "desktop/window_shell.h"
 
+// Read from the file by the program before it loads the module; the text
+// is kModuleVersionTag's.
+extern "C" __attribute__((visibility("default"), used)) const char kv_window_module_version[] =
+    "korvel-companion-window version " KV_VERSION;
+
 extern "C" __attribute__((visibility("default"))) kv::desktop::Shell* kv_new_window_shell(
     kv::desktop::ShellSetup* setup) {
   return new kv::desktop::WindowShell(std::move(*setup));

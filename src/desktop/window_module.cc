@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "base/atomic_file.h"
+
 namespace kv::desktop {
 namespace {
 
@@ -22,9 +24,31 @@ std::string FindWindowModule() {
 
 }  // namespace
 
+std::string ModuleVersion(const std::string& path) {
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) return {};
+  const size_t at = bytes->find(kModuleVersionTag);
+  if (at == std::string::npos) return {};
+  const size_t start = at + kModuleVersionTag.size();
+  const size_t end = bytes->find('\0', start);
+  if (end == std::string::npos || end - start > 64) return {};
+  return bytes->substr(start, end - start);
+}
+
+std::string ModuleRefusal(const std::string& path, const std::string& program_version) {
+  const std::string version = ModuleVersion(path);
+  if (version == program_version) return {};
+  return path + " is " + (version.empty() ? "of an unknown version" : "version " + version) +
+         ", not the program's " + program_version;
+}
+
 std::optional<WindowModule> LoadWindowModule(std::string& why) {
   const std::string path = FindWindowModule();
   if (path.empty()) return std::nullopt;
+  if (std::string refusal = ModuleRefusal(path, KV_VERSION); !refusal.empty()) {
+    why = std::move(refusal);
+    return std::nullopt;
+  }
   // dlopen keeps one copy however often it is asked.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {

@@ -28,7 +28,9 @@ std::string UsageText(const std::string& program) {
       "  -config string\n"
       "    \tfolder for settings (default: your user config folder)\n"
       "  -no-browser\n"
-      "    \tdon't open the browser on start\n",
+      "    \tdon't open the browser on start\n"
+      "  -version\n"
+      "    \tprint the version and exit\n",
       program);
 }
 
@@ -59,12 +61,14 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args) {
       out.kind = ParseOutcome::Kind::kHelp;
       return out;
     }
-    if (name == "no-browser" || name == "after-update") {
+    if (name == "no-browser" || name == "after-update" || name == "version") {
       bool flag = true;
       if (has_value && !ParseBool(value, flag)) {
         return bad(fmt::format("invalid boolean value {} for -{}: parse error", quote(value), name));
       }
-      (name == "no-browser" ? out.options.no_browser : out.options.after_update) = flag;
+      (name == "no-browser"     ? out.options.no_browser
+       : name == "after-update" ? out.options.after_update
+                                : out.options.print_version) = flag;
     } else if (name == "config") {
       if (!has_value) {
         if (i + 1 >= args.size()) return bad("flag needs an argument: -config");

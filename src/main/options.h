@@ -13,6 +13,8 @@ struct Options {
   std::string config;
   bool no_browser = false;
   bool after_update = false;
+  // Print the version and exit (the updater asks a new version this way).
+  bool print_version = false;
 };
 
 struct ParseOutcome {

@@ -20,6 +20,7 @@ TEST(OptionsTest, ReadsTheCommandLineLikeGoFlags) {
       {{"-no-browser=false", "-after-update=1"}, Kind::kRun, "", false, true, ""},
       {{"-no-browser", "false"}, Kind::kRun, "", true, false, ""},  // "false" ends the options
       {{"--", "-bogus"}, Kind::kRun, "", false, false, ""},
+      {{"-version"}, Kind::kRun, "", false, false, ""},
       {{"-config", "-no-browser"}, Kind::kRun, "-no-browser", false, false, ""},
       {{"-h"}, Kind::kHelp, "", false, false, ""},
       {{"--help", "-bogus"}, Kind::kHelp, "", false, false, ""},
@@ -37,6 +38,7 @@ TEST(OptionsTest, ReadsTheCommandLineLikeGoFlags) {
     EXPECT_EQ(out.options.config, c.config) << name;
     EXPECT_EQ(out.options.no_browser, c.no_browser) << name;
     EXPECT_EQ(out.options.after_update, c.after_update) << name;
+    EXPECT_EQ(out.options.print_version, name == "-version") << name;
   }
 }
 
@@ -45,7 +47,8 @@ TEST(OptionsTest, UsageNamesEveryOption) {
   for (const char* text : {"Usage of korvel-companion:", "-config string",
                            "folder for settings (default: your user config folder)",
                            "don't open the browser on start",
-                           "started by the updater: wait for the old copy to exit"}) {
+                           "started by the updater: wait for the old copy to exit",
+                           "-version", "print the version and exit"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

@@ -14,9 +14,11 @@
 #include "config/settings_store.h"
 #include "desktop/browser_shell.h"
 #include "desktop/new_shell.h"
+#include "main/handover.h"
 #include "main/options.h"
 #include "main/stop_signals.h"
 #include "platform/net.h"
+#include "platform/install_kind.h"
 #include "platform/process.h"
 #include "wow/addon_deploy.h"
 #include "wow/install.h"
@@ -89,24 +91,16 @@ std::vector<std::string> ClearInterruptedInstalls(const std::string& wow_root) {
   return restored;
 }
 
-// Starts this program again after an update and ends this process, after
-// taking the shell's tray icon away.
-void RestartProcess(const std::string& self, const std::string& dir, desktop::Shell& shell) {
-  if (!self.empty() && platform::StartDetached({self, "-config", dir, "-after-update"}).ok()) {
-    shell.exitUI();
-    std::fflush(stdout);
-    std::_Exit(0);
-  }
-  std::fputs("Updated. Close this window and start Wayloom Companion again.\n", stdout);
-  std::fflush(stdout);
-}
-
-int Run(const Options& options) {
+// Runs the program until the user quits, or until an installed update asks
+// for a restart: then everything has shut down in order when it returns
+// what the hand-over to the new version needs.
+std::optional<HandOverSetup> Run(const Options& options, const Build& build) {
   platform::PrepareProcess();
   // 12 (first, so that no thread starts before the stop signals are
   // blocked). The run context, ended by a signal or by quitting.
   const Context ctx = Context::Background().WithCancel();
   StopSignals signals(ctx);
+  const bool rolled_back = TakeRolledBack();
 
   // 2. The settings folder.
   std::string dir = options.config;
@@ -128,17 +122,30 @@ int Run(const Options& options) {
   auto fd = Listen(lan ? "" : "127.0.0.1", port, options.after_update);
   if (!fd) {
     // 7. Another copy of us? Hand over to it.
-    if (HandOver(port, token, start_url)) return 0;
+    if (HandOver(port, token, start_url)) return std::nullopt;
     throw Fatal{Error::Wrap(fmt::format("can't use port {} (is another program using it?)", port), fd.error())};
   }
 
   const std::vector<std::string> restored = ClearInterruptedInstalls(store->Settings().wowRoot);
 
+  // Set by the core's restart after an update; outlives the core.
+  std::atomic<bool> restart{false};
+
   // 8-11. The application core.
   auto addon = EmbeddedTree(EmbeddedFiles_addon())->Sub("addon/Wayloom");
   if (addon && !addon->HasFile("Wayloom.toc")) addon = nullptr;
-  auto core = app::App::New(KV_VERSION, store.get(), std::move(addon), advisor::ClaudeFactory);
+  auto core = app::App::New(build.version, store.get(), std::move(addon), advisor::ClaudeFactory);
+  if (build.releases || build.install_kind) {
+    app::App::SelfUpdate self_update;
+    if (build.releases) self_update.updater.settings = *build.releases;
+    self_update.updater.current_version = build.version;
+    if (build.loopback_releases) self_update.updater.loopback_http = update::LoopbackHttp::kAllow;
+    self_update.program = core->SelfPath;
+    self_update.kind = build.install_kind.value_or(platform::InstallKindOf(core->SelfPath));
+    core->SetSelfUpdate(std::move(self_update));
+  }
   core->LANActive = lan;
+  if (rolled_back) core->UpdateRolledBack(kRolledBackReason);
   for (const auto& name : restored) {
     core->Logf("Put back the Wayloom addon in {} that an interrupted install had set aside.", name);
   }
@@ -149,8 +156,12 @@ int Run(const Options& options) {
                                         .quit = [ctx] { ctx.Cancel(); },
                                         .log = [&core](const std::string& line) { core->Logf("{}", line); }});
   core->RaiseWindow = [&shell] { shell->show(); };
-  const std::string self = core->SelfPath;
-  core->Restart = [self, dir, &shell] { RestartProcess(self, dir, *shell); };
+  // A restart after an update ends the run like quitting does; the new
+  // version starts once everything here has shut down.
+  core->Restart = [ctx, &restart] {
+    restart = true;
+    ctx.Cancel();
+  };
 
   // 14-17. Serve, run the core, shut down when the context ends.
   // A port that could be bound fits an int.
@@ -176,12 +187,15 @@ int Run(const Options& options) {
   shutdown.join();
   background.join();
   if (!serve_result.ok()) throw Fatal{serve_result.error()};
-  return 0;
+  if (!restart) return std::nullopt;
+  return HandOverSetup{.program = core->SelfPath, .config_dir = dir, .port = port, .token = token};
 }
 
 }  // namespace
 
-int Main(const std::vector<std::string>& argv) {
+Build OwnBuild() { return {.version = KV_VERSION}; }
+
+int Main(const std::vector<std::string>& argv, const Build& build) {
   const std::string program = "korvel-companion";
   const auto parsed = ParseOptions({argv.begin() + (argv.empty() ? 0 : 1), argv.end()});
   if (parsed.kind == ParseOutcome::Kind::kHelp) {
@@ -192,13 +206,19 @@ int Main(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "%s\n%s", parsed.complaint.c_str(), UsageText(program).c_str());
     return 2;
   }
+  if (parsed.options.print_version) {
+    std::printf("%s\n", build.version.c_str());
+    return 0;
+  }
+  std::optional<HandOverSetup> handover;
   try {
-    return Run(parsed.options);
+    handover = Run(parsed.options, build);
   } catch (const Fatal& fatal) {
     std::fprintf(stderr, "%s\n", fatal.error.Text().c_str());
     desktop::ShowFatalError(fatal.error.Text());
     return 1;
   }
+  return handover ? HandOverToNewVersion(*handover) : 0;
 }
 
 }  // namespace kv::startup

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -10,6 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -34,8 +38,8 @@ bool IsPrivateIPv4(const std::string& address) {
   return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && PrivateV4(ntohl(a.s_addr));
 }
 
-std::vector<std::string> PrivateIPv4Addresses() {
-  std::vector<std::string> out;
+std::vector<InterfaceAddress> InterfaceAddresses() {
+  std::vector<InterfaceAddress> out;
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return out;
   for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
@@ -50,12 +54,43 @@ std::vector<std::string> PrivateIPv4Addresses() {
     } else {
       continue;
     }
-    if (!PrivateV4(ntohl(v4.s_addr))) continue;
     char text[INET_ADDRSTRLEN];
-    if (::inet_ntop(AF_INET, &v4, text, sizeof text) != nullptr) out.emplace_back(text);
+    if (::inet_ntop(AF_INET, &v4, text, sizeof text) == nullptr) continue;
+    const unsigned flags = i->ifa_flags;
+    out.push_back({i->ifa_name != nullptr ? i->ifa_name : "", text,
+                   (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0, (flags & IFF_LOOPBACK) != 0});
   }
   ::freeifaddrs(list);
   return out;
+}
+
+std::string DefaultRouteInterface() {
+  std::ifstream file("/proc/net/route");
+  if (!file) return {};
+  std::stringstream text;
+  text << file.rdbuf();
+  return DefaultRouteInterfaceIn(text.str());
+}
+
+AddressRange RangeOf(const std::string& address) {
+  in_addr v4{};
+  in6_addr v6{};
+  if (::inet_pton(AF_INET, address.c_str(), &v4) != 1) {
+    if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return AddressRange::kOther;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return AddressRange::kLoopback;
+    if (IN6_IS_ADDR_LINKLOCAL(&v6) || (v6.s6_addr[0] & 0xfe) == 0xfc) return AddressRange::kPrivate;
+    if (!IN6_IS_ADDR_V4MAPPED(&v6)) return AddressRange::kOther;
+    std::memcpy(&v4, &v6.s6_addr[12], 4);
+  }
+  const uint32_t host_order = ntohl(v4.s_addr);
+  if ((host_order >> 24) == 127) return AddressRange::kLoopback;
+  return PrivateV4(host_order) ? AddressRange::kPrivate : AddressRange::kOther;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
 }
 
 Result<int> ListenTCP(const std::string& host, int64_t port) {

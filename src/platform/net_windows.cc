@@ -1,6 +1,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
+#include <netioapi.h>
+
+#include <cstring>
 
 #include <mutex>
 #include <vector>
@@ -43,8 +46,10 @@ bool IsPrivateIPv4(const std::string& address) {
   return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && PrivateV4(ntohl(a.s_addr));
 }
 
-std::vector<std::string> PrivateIPv4Addresses() {
-  std::vector<std::string> out;
+// Every unicast address of every adapter, with the adapter's alias as its
+// name ("Ethernet", "Wi-Fi"): the name DefaultRouteInterface gives too.
+std::vector<InterfaceAddress> InterfaceAddresses() {
+  std::vector<InterfaceAddress> out;
   ULONG size = 16 * 1024;
   std::vector<unsigned char> buffer;
   ULONG rc = ERROR_BUFFER_OVERFLOW;
@@ -55,6 +60,7 @@ std::vector<std::string> PrivateIPv4Addresses() {
   }
   if (rc != NO_ERROR) return out;
   for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr; a = a->Next) {
+    const std::string name = a->FriendlyName != nullptr ? Narrow(a->FriendlyName) : std::string();
     for (auto* u = a->FirstUnicastAddress; u != nullptr; u = u->Next) {
       const sockaddr* sa = u->Address.lpSockaddr;
       in_addr v4{};
@@ -67,12 +73,60 @@ std::vector<std::string> PrivateIPv4Addresses() {
       } else {
         continue;
       }
-      if (!PrivateV4(ntohl(v4.s_addr))) continue;
       char text[INET_ADDRSTRLEN];
-      if (::inet_ntop(AF_INET, &v4, text, sizeof text) != nullptr) out.emplace_back(text);
+      if (::inet_ntop(AF_INET, &v4, text, sizeof text) == nullptr) continue;
+      out.push_back({name, text, a->OperStatus == IfOperStatusUp, a->IfType == IF_TYPE_SOFTWARE_LOOPBACK});
     }
   }
   return out;
+}
+
+// The lowest total metric (the route's plus its interface's, as Windows
+// itself ranks them) among the IPv4 routes to 0.0.0.0/0.
+std::string DefaultRouteInterface() {
+  MIB_IPFORWARD_TABLE2* table = nullptr;
+  if (::GetIpForwardTable2(AF_INET, &table) != NO_ERROR) return {};
+  std::string best;
+  unsigned long long best_metric = ~0ull;
+  for (ULONG i = 0; i < table->NumEntries; ++i) {
+    const MIB_IPFORWARD_ROW2& row = table->Table[i];
+    if (row.DestinationPrefix.PrefixLength != 0) continue;
+    MIB_IPINTERFACE_ROW through{};
+    through.Family = AF_INET;
+    through.InterfaceLuid = row.InterfaceLuid;
+    const unsigned long long metric =
+        row.Metric + (::GetIpInterfaceEntry(&through) == NO_ERROR ? through.Metric : 0ull);
+    if (metric >= best_metric) continue;
+    wchar_t alias[IF_MAX_STRING_SIZE + 1] = {};
+    if (::ConvertInterfaceLuidToAlias(&row.InterfaceLuid, alias, IF_MAX_STRING_SIZE + 1) != NO_ERROR) continue;
+    best = Narrow(alias);
+    best_metric = metric;
+  }
+  ::FreeMibTable(table);
+  return best;
+}
+
+AddressRange RangeOf(const std::string& address) {
+  in_addr v4{};
+  in6_addr v6{};
+  if (::inet_pton(AF_INET, address.c_str(), &v4) != 1) {
+    if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return AddressRange::kOther;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return AddressRange::kLoopback;
+    if (IN6_IS_ADDR_LINKLOCAL(&v6) || (v6.s6_addr[0] & 0xfe) == 0xfc) return AddressRange::kPrivate;
+    if (!IN6_IS_ADDR_V4MAPPED(&v6)) return AddressRange::kOther;
+    std::memcpy(&v4, &v6.s6_addr[12], 4);
+  }
+  const uint32_t host_order = ntohl(v4.s_addr);
+  if ((host_order >> 24) == 127) return AddressRange::kLoopback;
+  return PrivateV4(host_order) ? AddressRange::kPrivate : AddressRange::kOther;
+}
+
+// The computer's DNS host name, as gethostname gives it elsewhere.
+std::string HostName() {
+  wchar_t name[256] = {};
+  DWORD size = 256;
+  if (!::GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return {};
+  return Narrow(std::wstring_view(name, size));
 }
 
 // The socket is handed on as an int: Windows keeps the upper half of its

@@ -223,4 +223,6 @@ OpenOutcome OpenBrowser(const std::string& url) {
   return RunOpener({"xdg-open", url}, std::chrono::seconds(3));
 }
 
+void UnsetEnvironmentVariable(const char* name) { ::unsetenv(name); }
+
 }  // namespace kv::platform

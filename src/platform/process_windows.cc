@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "base/wide_text.h"
@@ -116,5 +118,9 @@ OpenOutcome OpenBrowser(const std::string& url) {
   outcome.status = StartDetached({"rundll32", "url.dll,FileProtocolHandler", url});
   return outcome;
 }
+
+// The C runtime's copy (what getenv reads) and the system's (what
+// CreateProcessW hands on) both lose it.
+void UnsetEnvironmentVariable(const char* name) { ::_putenv_s(name, ""); }
 
 }  // namespace kv::platform

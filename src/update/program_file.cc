@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/go_text.h"
+#include "platform/child_program.h"
+#include "update/version.h"
 
 namespace kv::update {
 namespace {
@@ -52,6 +56,25 @@ constexpr uint16_t kOwnMachine =
 #else
 #error "no ELF machine number for this processor"
 #endif
+
+// How long a new version may take to say which version it is.
+constexpr std::chrono::seconds kVersionWait{20};
+
+Status CheckMachine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PathError("open", path, errno);
+  std::array<unsigned char, 20> header{};
+  const ssize_t n = ::pread(fd, header.data(), header.size(), 0);
+  ::close(fd);
+  const uint16_t type = static_cast<uint16_t>(header[16] | header[17] << 8);
+  const uint16_t machine = static_cast<uint16_t>(header[18] | header[19] << 8);
+  if (n != static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "\x7f" "ELF", 4) != 0 ||
+      header[4] != 2 /* 64-bit */ || header[5] != 1 /* little-endian */ ||
+      (type != 2 && type != 3) /* executable or position-independent */ || machine != kOwnMachine) {
+    return Error("the update is not a program for this computer");
+  }
+  return Ok();
+}
 
 }  // namespace
 
@@ -95,18 +118,16 @@ Status StagedFile::Finish() {
   return Ok();
 }
 
-Status CheckProgram(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return PathError("open", path, errno);
-  std::array<unsigned char, 20> header{};
-  const ssize_t n = ::pread(fd, header.data(), header.size(), 0);
-  ::close(fd);
-  const uint16_t type = static_cast<uint16_t>(header[16] | header[17] << 8);
-  const uint16_t machine = static_cast<uint16_t>(header[18] | header[19] << 8);
-  if (n != static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "\x7f" "ELF", 4) != 0 ||
-      header[4] != 2 /* 64-bit */ || header[5] != 1 /* little-endian */ ||
-      (type != 2 && type != 3) /* executable or position-independent */ || machine != kOwnMachine) {
-    return Error("the update is not a program for this computer");
+Status CheckProgram(const std::string& path, std::string_view version) {
+  if (auto machine = CheckMachine(path); !machine) return machine;
+  auto reported = platform::RunForOutput({path, "-version"}, kVersionWait);
+  if (!reported) return Error::Wrap("the update does not start on this computer", reported.error());
+  std::string text = *reported;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  const auto got = ParseVersion(text);
+  if (!got || got != ParseVersion(version)) {
+    return Error("the update says it is version " + quote(text) + ", not " + std::string(version) +
+                 ": not installed");
   }
   return Ok();
 }

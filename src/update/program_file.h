@@ -45,8 +45,10 @@ class StagedFile {
 };
 
 // Checks that the file at `path` is a program for this computer (an ELF
-// executable of this machine's class, byte order and architecture).
-Status CheckProgram(const std::string& path);
+// executable of this machine's class, byte order and architecture), and
+// that it starts: run with "-version" it must print `version` (the same
+// release version, with or without a leading "v").
+Status CheckProgram(const std::string& path, std::string_view version);
 
 // Puts the finished staged file in place of the program at
 // `program_path`: the program is hard-linked to P + ".old", the staged file

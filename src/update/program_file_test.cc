@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kv::update {
@@ -111,9 +112,12 @@ TEST(ProgramFileTest, CleanupRemovesOldAndStagingFilesOnly) {
 
 TEST(ProgramFileTest, CheckProgramAcceptsOnlyThisComputersExecutables) {
   TempDir dir;
-  const std::string self = Read("/proc/self/exe");
+  const std::string self = Read(KV_UPDATE_TEST_PROGRAM);
   ASSERT_GT(self.size(), 64u);
-  EXPECT_TRUE(CheckProgram(dir.Write("self", self)).ok());
+  kv::testing::ScopedEnv reported("KV_TEST_REPORTED_VERSION", "1.3.0");
+  const std::string program = dir.Write("program", self);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  EXPECT_TRUE(CheckProgram(program, "1.3.0").ok());
 
   auto patched = [&](size_t at, char value) {
     std::string bytes = self.substr(0, 64);
@@ -134,7 +138,7 @@ TEST(ProgramFileTest, CheckProgramAcceptsOnlyThisComputersExecutables) {
       {"PE", "MZ" + std::string(100, '\0')},
   };
   for (const auto& c : cases) {
-    auto checked = CheckProgram(dir.Write("candidate", c.bytes));
+    auto checked = CheckProgram(dir.Write("candidate", c.bytes), "1.3.0");
     ASSERT_FALSE(checked.ok()) << c.name;
     EXPECT_EQ(checked.error().Text(), "the update is not a program for this computer") << c.name;
   }

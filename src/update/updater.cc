@@ -129,7 +129,8 @@ Result<std::optional<Manifest>> Updater::Check(const Context& ctx) const {
   return std::optional<Manifest>(std::move(*manifest));
 }
 
-Status Updater::Download(const Context& ctx, const Asset& asset, const std::string& program_path) const {
+Status Updater::Download(const Context& ctx, const std::string& version, const Asset& asset,
+                         const std::string& program_path) const {
   if (auto allowed = CheckAddress(asset.url); !allowed) return allowed;
   if (Origin(asset.url) != Origin(options_.settings.release_host)) {
     return Error("update download is on another host: " + quote(asset.url));
@@ -158,7 +159,7 @@ Status Updater::Download(const Context& ctx, const Asset& asset, const std::stri
     return Error("update download doesn't match its checksum: not installed");
   }
   if (auto finished = staged->Finish(); !finished) return finished;
-  if (auto checked = CheckProgram(staged->path()); !checked) return checked;
+  if (auto checked = CheckProgram(staged->path(), version); !checked) return checked;
   return Replace(program_path, *staged);
 }
 
@@ -174,7 +175,7 @@ Status Updater::Apply(const Context& ctx, const Manifest& manifest, const std::s
   const Asset& asset = it->second;
   if (asset.size < 1 || asset.size > kMaxProgramSize) return Error("update has a bad size");
   if (asset.sha256.size() != 64 || !IsLowerHex(asset.sha256)) return Error("update has a bad checksum");
-  return Download(ctx, asset, program_path);
+  return Download(ctx, manifest.version, asset, program_path);
 }
 
 }  // namespace kv::update

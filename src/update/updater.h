@@ -45,14 +45,15 @@ class Updater {
   Result<std::optional<Manifest>> Check(const Context& ctx) const;
 
   // Downloads this platform's asset of `manifest` beside `program_path`,
-  // checks its size, checksum and that it is a program for this computer,
-  // and puts it in place (the old version stays as P + ".old").
+  // checks its size, its checksum, that it is a program for this computer
+  // and that it starts as the manifest's version, and puts it in place (the old version stays as P + ".old").
   Status Apply(const Context& ctx, const Manifest& manifest, const std::string& program_path);
 
  private:
   Status CheckAddress(const std::string& url) const;
   Result<std::string> Get(const Context& ctx, const std::string& url, size_t limit) const;
-  Status Download(const Context& ctx, const Asset& asset, const std::string& program_path) const;
+  Status Download(const Context& ctx, const std::string& version, const Asset& asset,
+                  const std::string& program_path) const;
 
   // Constant after construction.
   const UpdaterOptions options_;

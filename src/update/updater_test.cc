@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <future>
-#include <map>
-#include <mutex>
 
 #include "base/atomic_file.h"
-#include "support/local_server.h"
+#include "support/fake_release_host.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "update/test_release.h"
 
@@ -17,69 +15,15 @@ namespace kv::update {
 namespace {
 
 namespace fs = std::filesystem;
+using kv::testing::ScopedEnv;
 using kv::testing::TempDir;
+using kv::testing::FakeReleaseHost;
 using testing::Sha256Hex;
 using testing::TestSigner;
 
-// A release host on 127.0.0.1 serving whatever the test put at each path.
-class FakeReleaseHost {
- public:
-  FakeReleaseHost() {
-    server_.Handle("GET", "/.*", [this](const Context&, const web::Request& req, web::Response& res) {
-      std::string body;
-      int status = 404;
-      std::shared_future<void> gate;
-      {
-        std::scoped_lock lock(mu_);
-        ++requests_[std::string(req.path)];
-        if (auto it = files_.find(std::string(req.path)); it != files_.end()) {
-          status = 200;
-          body = it->second;
-        }
-        if (req.path == hold_path_) {
-          held_.set_value();
-          hold_path_.clear();
-          gate = gate_;
-        }
-      }
-      if (gate.valid()) gate.wait();
-      res.status = status;
-      res.Send(body, "application/octet-stream");
-    });
-    server_.Start();
-  }
-
-  void Put(const std::string& path, std::string body) {
-    std::scoped_lock lock(mu_);
-    files_[path] = std::move(body);
-  }
-  int Requests(const std::string& path) {
-    std::scoped_lock lock(mu_);
-    return requests_[path];
-  }
-  // The next request for `path` reports its arrival and waits for Open().
-  std::future<void> Hold(const std::string& path) {
-    std::scoped_lock lock(mu_);
-    hold_path_ = path;
-    gate_ = open_.get_future().share();
-    return held_.get_future();
-  }
-  void Open() { open_.set_value(); }
-  std::string url(const std::string& path = "") const { return server_.url(path); }
-
- private:
-  kv::testing::LocalServer server_;
-  std::mutex mu_;  // guards everything below
-  std::map<std::string, std::string> files_;
-  std::map<std::string, int> requests_;
-  std::string hold_path_;
-  std::promise<void> held_, open_;
-  std::shared_future<void> gate_;
-};
-
 class UpdaterTest : public ::testing::Test {
  protected:
-  UpdaterTest() : new_program_(*ReadWholeFile("/proc/self/exe")) {
+  UpdaterTest() : new_program_(*ReadWholeFile(KV_UPDATE_TEST_PROGRAM)) {
     program_ = dir_.Write("app/korvel-companion", "the running version");
   }
 
@@ -122,6 +66,8 @@ class UpdaterTest : public ::testing::Test {
     return names;
   }
 
+  // The served program says it is the offered version.
+  ScopedEnv reported_{"KV_TEST_REPORTED_VERSION", "1.3.0"};
   TestSigner signer_;
   FakeReleaseHost host_;
   TempDir dir_;
@@ -286,6 +232,35 @@ TEST_F(UpdaterTest, ApplyRefusesBadAssetsAndLeavesTheProgram) {
   auto nowhere = updater.Apply(Context::Background(), Offer(GoodAsset()), dir_.Join("gone") + "/korvel-companion");
   ASSERT_FALSE(nowhere.ok());
   EXPECT_TRUE(nowhere.error().Text().starts_with("can't write next to the program (")) << nowhere.error().Text();
+}
+
+TEST_F(UpdaterTest, ApplyRunsTheNewProgramBeforeItReplacesAnything) {
+  host_.Put("/download/program", new_program_);
+  struct Case {
+    std::string name;
+    const char* reported;  // what the new program says; nullptr: it fails to start
+    std::string want;
+  };
+  const Case cases[] = {
+      {"older version inside", "1.2.9", "the update says it is version \"1.2.9\", not 1.3.0: not installed"},
+      {"no version", "", "the update says it is version \"\", not 1.3.0: not installed"},
+      {"fails to start", nullptr, "the update does not start on this computer: "},
+  };
+  Updater updater(Options());
+  for (const auto& c : cases) {
+    ScopedEnv reported("KV_TEST_REPORTED_VERSION", c.reported);
+    auto applied = updater.Apply(Context::Background(), Offer(GoodAsset()), program_);
+    ASSERT_FALSE(applied.ok()) << c.name;
+    EXPECT_TRUE(applied.error().Text().starts_with(c.want)) << c.name << ": " << applied.error().Text();
+    EXPECT_EQ(*ReadWholeFile(program_), "the running version") << c.name;
+    EXPECT_EQ(AppFiles(), std::vector<std::string>{"korvel-companion"}) << c.name;
+  }
+  // A manifest's leading "v" names the same version.
+  Manifest with_v = Offer(GoodAsset());
+  with_v.version = "v1.3.0";
+  auto applied = updater.Apply(Context::Background(), with_v, program_);
+  ASSERT_TRUE(applied.ok()) << applied.error().Text();
+  EXPECT_EQ(*ReadWholeFile(program_), new_program_);
 }
 
 TEST_F(UpdaterTest, SecondInstallWhileOneRunsIsRefused) {

@@ -54,10 +54,10 @@ size_t ScriptedServer::MostAtOnce() const {
   return most_at_once_;
 }
 
-void ScriptedServer::Route(const std::string& method, const std::string& pattern) {
-  server_.Handle(method, pattern, [this](const Context& ctx, const web::Request& request, web::Response& response) {
-    Answer(ctx, request, response);
-  });
+void ScriptedServer::Route(const std::string& method, const std::string& pattern, LiveAnswer live) {
+  server_.Handle(method, pattern,
+                 [this, live = std::move(live)](const Context& ctx, const web::Request& request,
+                                                web::Response& response) { Answer(ctx, request, response, live); });
 }
 
 Context::Registration ScriptedServer::WakeOnHangUp(const Context& ctx) {
@@ -75,7 +75,8 @@ void ScriptedServer::Hold(std::unique_lock<std::mutex>& lock, const Context& ctx
   released_ = false;
 }
 
-void ScriptedServer::Answer(const Context& ctx, const web::Request& request, web::Response& response) {
+void ScriptedServer::Answer(const Context& ctx, const web::Request& request, web::Response& response,
+                            const LiveAnswer& live) {
   const auto wake = WakeOnHangUp(ctx);
   // Read before taking mu_: the server's loop delivers the body, and a
   // hang-up on that loop takes mu_ to wake the waiters.
@@ -90,7 +91,7 @@ void ScriptedServer::Answer(const Context& ctx, const web::Request& request, web
       reply = std::move(script_.front());
       script_.pop_front();
     } else {
-      reply = default_;
+      reply = live ? live(requests_.back()) : default_;
     }
     if (reply.delay.count() > 0) {
       changed_.wait_for(lock, reply.delay, [&] { return stopping_ || ctx.Done(); });

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -85,13 +86,17 @@ class ScriptedServer {
   std::string url(const std::string& path = "") const { return server_.url(path); }
 
  protected:
+  // What a route answers while nothing is queued.
+  using LiveAnswer = std::function<Scripted(const Recorded&)>;
   // Routes requests whose path matches `pattern` (a regular expression) to
-  // the script; register every route, then Start.
-  void Route(const std::string& method, const std::string& pattern);
+  // the script; register every route, then Start. With `live`, the route
+  // answers through it whenever the queue is empty (instead of the
+  // default); it runs under the server's lock, one request at a time.
+  void Route(const std::string& method, const std::string& pattern, LiveAnswer live = nullptr);
   void Start() { server_.Start(); }
 
  private:
-  void Answer(const Context& ctx, const web::Request& request, web::Response& response);
+  void Answer(const Context& ctx, const web::Request& request, web::Response& response, const LiveAnswer& live);
   // Writes a scripted stream's pieces, holding where the script says.
   void WritePieces(const Scripted& reply, web::ChunkWriter& out);
   // Holds an answer until Release, the end of `ctx` or of the server;

@@ -1,9 +1,9 @@
 'use strict';
 // The dashboard shell: shared page functions, live updates, the status and
-// versions lines, the first-run screen, banners, the sharing question, the
-// Coach's plan, the check-up, the session and weekly cards and Settings. Every
-// view is drawn from the latest state; text from the game, the AI or the user
-// is always inserted as text.
+// versions lines, the first-run screen, banners, the Coach's plan, the
+// check-up, the session and weekly cards and Settings. Every view is drawn
+// from the latest state; text from the game, the AI or the user is always
+// inserted as text.
 
 // ---- element builder ----
 
@@ -154,7 +154,8 @@ function compareVersions(a, b) {
 // ---- endpoints ----
 
 // POSTs a JSON body; resolves with the answer's JSON (or null for no body)
-// and rejects with the answer's error text, else its status text.
+// and rejects with the answer's error text, else its status text (the
+// error's `status` holds the answer's status).
 async function post(path, body) {
   const res = await fetch(path, {
     method: 'POST',
@@ -164,7 +165,7 @@ async function post(path, body) {
   const text = await res.text();
   let data = null;
   try { data = text ? JSON.parse(text) : null; } catch { data = null; }
-  if (!res.ok) throw new Error((data && data.error) || res.statusText || `HTTP ${res.status}`);
+  if (!res.ok) throw Object.assign(new Error((data && data.error) || res.statusText || `HTTP ${res.status}`), { status: res.status });
   return data;
 }
 
@@ -326,10 +327,11 @@ function call(name, ...args) {
 
 function render() {
   if (!state) return;
+  call('renderPhoneMode');
   renderStatus();
   renderWelcome();
   renderBanner();
-  renderShareAsk();
+  call('renderShareAsk');
   renderPlan();
   renderCheckup();
   renderSession();
@@ -409,7 +411,7 @@ function renderWelcome() {
   if (!show) { ui.step = ''; return; }
   const step = (ui.step && !done[ui.step] && ui.step) || open[0].id;
   const index = STEPS.findIndex((s) => s.id === step);
-  patch(box, [step, done, state.settings, state.wow, state.ai, state.key, ui.errors, ui.busy], () => [
+  patch(box, [step, done, state.settings, state.wow, state.ai, state.key, ui.errors, ui.busy, accountUi], () => [
     h('div', { class: 'welcome-panel' },
       h('div', { class: 'welcome-head' },
         h('img', { src: 'icon.svg', alt: '', width: 40, height: 40 }),
@@ -459,21 +461,31 @@ function welcomeStep(step) {
 
 function folderField(id, label) {
   const wow = state.wow || {};
+  return submitField(id, {
+    label: 'World of Warcraft folder', type: 'text', value: state.settings.wowRoot || '',
+    placeholder: wow.root || 'Detect automatically', button: label, busy: 'Checking…',
+    onsubmit: (folder) => saveSetting('wowRoot', folder),
+  });
+}
+
+// A text field with its button (Enter presses it) and its error line. The
+// typed text is kept across redraws until `onsubmit` (given the trimmed
+// text) succeeds; `value` is shown while nothing was typed.
+function submitField(id, { label, type, value = '', placeholder, autocomplete = 'off', inputmode, button, busy, onsubmit }) {
   const draft = ui.drafts[id];
   const input = h('input', {
-    id: `${id}-input`, class: 'input private', type: 'text', value: draft !== undefined ? draft : state.settings.wowRoot || '',
-    placeholder: wow.root || 'Detect automatically', spellcheck: 'false', autocomplete: 'off',
-    'aria-label': 'World of Warcraft folder',
+    id: `${id}-input`, class: 'input private', type, value: draft !== undefined ? draft : value,
+    placeholder, spellcheck: 'false', autocomplete, inputmode, 'aria-label': label,
   });
-  const save = () => act(id, 'Checking…', async () => {
-    await saveSetting('wowRoot', input.value.trim());
+  const submit = () => act(id, busy, async () => {
+    await onsubmit(input.value.trim());
     delete ui.drafts[id];
   });
   input.addEventListener('input', () => { ui.drafts[id] = input.value; });
-  input.addEventListener('keydown', (e) => { if (e.key === 'Enter') save(); });
+  input.addEventListener('keydown', (e) => { if (e.key === 'Enter') submit(); });
   return h('div', { class: 'field' },
     h('div', { class: 'field-row' }, input,
-      h('button', { class: 'btn btn-primary', id, disabled: !!ui.busy[id], text: ui.busy[id] || label, onclick: save })),
+      h('button', { class: 'btn btn-primary', id, disabled: !!ui.busy[id], text: ui.busy[id] || button, onclick: submit })),
     errorLine(id));
 }
 
@@ -489,6 +501,7 @@ function aiChoice() {
           act('ai-choice', 'Saving…', () => (chosen === 'coach' ? Promise.resolve() : saveSetting('aiProvider', 'coach'))),
       }, h('strong', { text: 'Wayloom Coach' }), h('span', { class: 'muted', text: 'Sign in with your e-mail; no key needed.' }))));
   }
+  if (chosen === 'coach' && coachAvailable()) parts.push(h('div', { class: 'key-panel' }, accountPanel('welcome-account')));
   parts.push(h('p', { class: 'muted', text: 'Use my own AI key: pick the vendor you have a key for.' }));
   parts.push(h('div', { class: 'provider-buttons' }, vendors.map((p) =>
     h('button', {
@@ -562,7 +575,7 @@ function addonRows() {
   }));
 }
 
-// ---- banner and sharing question ----
+// ---- banner ----
 
 function renderBanner() {
   const upd = state.update || {};
@@ -570,19 +583,7 @@ function renderBanner() {
   const complete = done.game && installedAddon() && done.ai && done.sync;
   const outdated = ((state.wow && state.wow.flavors) || []).filter((f) => f.addonVersion && f.needUpdate);
   patch($('banner'), [upd, complete, outdated, state.wow && state.wow.bundledAddon, ui.tick], () => {
-    if (upd.version) {
-      const label = ui.busy.update || (ui.errors.update ? 'Try again' : 'Update and restart');
-      return h('div', { class: 'banner' },
-        h('div', { class: 'banner-text' },
-          h('strong', { text: `Wayloom Companion ${upd.version} is available.` }),
-          upd.notes ? h('span', { class: 'muted', text: upd.notes }) : null,
-          h('span', { class: ui.errors.update || upd.error ? 'field-error' : 'muted',
-            text: ui.errors.update || upd.error || 'The page reconnects by itself after the restart.' })),
-        h('button', {
-          class: 'btn btn-primary', disabled: !!ui.busy.update || upd.applying, text: upd.applying ? 'Restarting…' : label,
-          onclick: () => act('update', 'Updating…', () => post('/api/update', {})),
-        }));
-    }
+    if (upd.version) return call('updateBanner', upd);
     if (!complete || !outdated.length) return null;
     return h('div', { class: 'banner' },
       h('div', { class: 'banner-text' },
@@ -595,27 +596,6 @@ function renderBanner() {
           for (const f of outdated) await post('/api/install', { dir: f.dir });
         }),
       }));
-  });
-}
-
-function renderShareAsk() {
-  const share = state.share;
-  const show = share && share.ask && state.wow && state.wow.found;
-  patch($('share-ask'), [!!show, share, ui.tick], () => {
-    if (!show) return null;
-    return h('div', { class: 'card share-card' },
-      h('h2', { text: share.again ? 'Sharing changed: is this still fine?' : 'Help make Wayloom better?' }),
-      h('p', { text: share.again
-        ? 'Usage sharing now sends a slightly different list. It stays off until you agree again.'
-        : 'Wayloom can send an anonymous usage report every few hours: these fields and nothing else.' }),
-      h('ul', { class: 'field-list' }, (share.fields || []).map((f) => h('li', { text: f }))),
-      h('p', { class: 'muted', text: 'Never sent: character, account, realm and guild names, chat, coach questions and answers, Auction House prices, API keys.' }),
-      h('p', {}, h('a', { href: '/api/report', target: '_blank', rel: 'noopener', text: 'See exactly what is sent' }), ' · ',
-        h('a', { href: 'https://wayloom.gg/privacy', target: '_blank', rel: 'noopener', text: 'Privacy' })),
-      h('div', { class: 'actions' },
-        h('button', { class: 'btn btn-primary', text: 'Yes, share', onclick: () => act('share', 'Saving…', () => post('/api/share', { share: true })) }),
-        h('button', { class: 'btn btn-quiet', text: 'No thanks', onclick: () => act('share', 'Saving…', () => post('/api/share', { share: false })) })),
-      errorLine('share'));
   });
 }
 
@@ -1005,16 +985,17 @@ async function fetchWeekly(ch) {
 // ---- Settings ----
 
 function renderSettings() {
-  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.bnet && state.bnet.mode,
+  const sig = [state.settings, state.ai, state.key, state.wow, state.phone, state.phoneApp, state.onPhone, state.bnet && state.bnet.mode, accountUi,
     state.share, state.version, ui.errors, ui.busy, stored('wl.theme'), stored('wl.recording')];
   patch($('settings-view'), sig, () => [
-    state.ai && state.ai.coach && state.ai.coach.available ? settingsGroup('Account', accountPanel()) : null,
+    coachAvailable() ? settingsGroup('Wayloom account', accountPanel('settings-account')) : null,
     settingsGroup('AI connection', aiSettings()),
     settingsGroup('Addon', [addonRows(), h('p', { class: 'muted small', text: `Carried addon: ${state.wow.bundledAddon || 'none in this build'}` }),
       h('label', { class: 'label', for: 'settings-folder-input', text: 'Game folder' }), folderField('settings-folder', 'Save')]),
     settingsGroup('Advice', adviceSettings()),
+    settingsGroup('Phone', call('phoneSettings')),
     state.bnet && state.bnet.mode && state.bnet.mode !== 'off' ? settingsGroup('Battle.net region', regionPicker()) : null,
-    state.share ? settingsGroup('Usage sharing', sharingSettings()) : null,
+    state.share ? settingsGroup('Usage sharing', call('sharingSettings')) : null,
     settingsGroup('Appearance', appearance()),
     h('p', { class: 'footnote' },
       state.version === 'dev' ? 'Wayloom Companion, development build. ' : `Wayloom Companion ${state.version}. `,
@@ -1043,14 +1024,11 @@ function segmented(name, options, value, onpick) {
   }));
 }
 
-function accountPanel() {
-  const coach = state.ai.coach;
-  if (coach.signedIn) {
-    return [h('p', {}, 'Signed in as ', h('strong', { class: 'private', text: coach.email || '' })),
-      h('button', { class: 'btn btn-quiet', text: 'Sign out on this PC', onclick: () => act('coach-logout', 'Signing out…', () => post('/api/coach/logout', {})) }),
-      errorLine('coach-logout')];
-  }
-  return h('p', { class: 'muted', text: 'Sign in to use Wayloom Coach and keep your settings on every PC.' });
+// Under the provider picker: where the hosted coach's sign-in lives.
+function coachNote() {
+  const coach = state.ai.coach || {};
+  if (!coach.signedIn) return h('p', { class: 'muted small', text: 'Wayloom Coach needs your Wayloom account: sign in above.' });
+  return h('p', { class: 'muted small', text: state.key.set ? 'Wayloom Coach answers with your account.' : 'Your account has no credits left this month.' });
 }
 
 function aiSettings() {
@@ -1067,7 +1045,7 @@ function aiSettings() {
   }));
   const own = vendors.find((p) => p.id === chosen);
   return [picker, errorLine('provider'),
-    chosen === 'coach' ? accountPanel() : null,
+    chosen === 'coach' ? coachNote() : null,
     own ? keyPanel(own) : null,
     own ? modelControl(own) : null,
     h('p', { class: 'label', text: 'Answer speed' }),
@@ -1091,45 +1069,13 @@ function modelControl(p) {
 }
 
 function adviceSettings() {
-  const s = state.settings;
-  const out = [
-    toggle('autoAdvice', 'Plan ahead on every reload and logout', s.autoAdvice,
-      (on) => act('autoAdvice', 'Saving…', () => saveSetting('autoAdvice', on))),
-  ];
-  if (state.phoneApp) {
-    out.push(toggle('phoneOff', 'Send my plan to the Wayloom phone page', !s.phoneOff,
-      (on) => act('phoneOff', 'Saving…', () => saveSetting('phoneOff', !on)),
-      state.phoneApp.error || (state.phoneApp.sentAt ? `Last sent ${ago(state.phoneApp.sentAt)}` : '')));
-  }
-  out.push(toggle('lan', 'Use on my phone (same Wi-Fi)', s.lan,
-    (on) => act('lan', 'Saving…', () => saveSetting('lan', on)), 'Takes effect after Wayloom Companion restarts.'));
-  if (state.phone) {
-    out.push(state.phone.active
-      ? h('div', { class: 'phone' },
-        h('img', { class: 'qr private', src: `/api/qr.png?ts=${Date.now()}`, alt: 'QR code of the phone link', width: 160, height: 160 }),
-        h('p', {}, 'Scan it, or open ', h('a', { class: 'private', href: state.phone.url, text: state.phone.url }), ' on your phone.'))
-      : h('p', { class: 'notice', text: 'Restart Wayloom Companion to open it to your phone.' }));
-  }
-  return out;
+  return toggle('autoAdvice', 'Plan ahead on every reload and logout', state.settings.autoAdvice,
+    (on) => act('autoAdvice', 'Saving…', () => saveSetting('autoAdvice', on)));
 }
 
 function regionPicker() {
   return [segmented('region', [['us', 'US'], ['eu', 'EU'], ['kr', 'KR'], ['tw', 'TW']], state.settings.bnetRegion || 'us',
     (v) => act('region', 'Saving…', () => saveSetting('bnetRegion', v))), errorLine('region')];
-}
-
-function sharingSettings() {
-  const share = state.share;
-  return [
-    toggle('share', 'Share anonymous usage', !!share.on, (on) => act('share', 'Saving…', () => post('/api/share', { share: on })),
-      share.available === false ? "This version can't send yet." : ''),
-    h('ul', { class: 'field-list' }, (share.fields || []).map((f) => h('li', { text: f }))),
-    h('p', { class: 'muted small', text: 'Never sent: character, account, realm and guild names, chat, coach questions and answers, Auction House prices, API keys.' }),
-    h('p', {}, h('a', { href: '/api/report', target: '_blank', rel: 'noopener', text: 'See exactly what is sent' })),
-    share.install ? h('p', { class: 'muted small' }, 'Install ID: ', h('code', { class: 'private', text: share.install })) : null,
-    share.sentAt ? h('p', { class: 'muted small', text: `Last sent ${ago(share.sentAt)}` }) : null,
-    share.error && share.on ? h('p', { class: 'field-error', text: `${share.error} It tries again later.` }) : null,
-  ];
 }
 
 function appearance() {
@@ -1159,16 +1105,11 @@ function renderActivity() {
 
 // ---- start ----
 
-function problemSheet() {
-  if (typeof window.openIssue === 'function') window.openIssue();
-  else alert('Problem reports arrive in a coming version. Until then, write to support@wayloom.gg.');
-}
-
 function wire() {
   document.addEventListener('click', (e) => {
     const tabButton = e.target.closest('button[data-tab]');
     if (tabButton) call('showTab', tabButton.dataset.tab);
-    if (e.target.closest('[data-action="report-problem"]')) problemSheet();
+    if (e.target.closest('[data-action="report-problem"]')) call('openIssue');
     const link = e.target.closest('a[href]');
     if (link && typeof window.kvOpenExternal === 'function' && link.origin !== location.origin) {
       e.preventDefault();
