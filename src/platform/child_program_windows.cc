@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/wide_text.h"
+#include "platform/child_output.h"
 #include "platform/child_program.h"
 #include "platform/command_line.h"
 
@@ -148,14 +149,7 @@ Result<std::string> RunForOutput(const std::vector<std::string>& argv, std::chro
     if (output.size() < kMaxOutput) output.append(buffer, std::min<size_t>(got, kMaxOutput - output.size()));
   }
   ::CloseHandle(read_end);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  const auto status = child.Wait(std::max(left, std::chrono::milliseconds(0)));
-  if (!status) {
-    child.Kill();
-    return Error(argv[0] + " did not finish in time");
-  }
-  if (*status != 0) return Error(argv[0] + " ended with status " + std::to_string(*status));
-  return output;
+  return OutputOnceEnded(child, argv[0], deadline, std::move(output));
 }
 
 }  // namespace kv::platform

@@ -11,15 +11,11 @@
 #include <fmt/format.h>
 
 #include "base/wide_text.h"
+#include "platform/address_bytes.h"
 #include "platform/net.h"
 
 namespace kv::platform {
 namespace {
-
-bool PrivateV4(uint32_t host_order) {
-  return (host_order >> 24) == 10 || (host_order >> 20) == ((172u << 4) | 1u) ||
-         (host_order >> 16) == ((192u << 8) | 168u);
-}
 
 void StartWinsock() {
   static std::once_flag once;
@@ -40,11 +36,6 @@ std::string SocketErrorText(int code) {
 }
 
 }  // namespace
-
-bool IsPrivateIPv4(const std::string& address) {
-  in_addr a{};
-  return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && PrivateV4(ntohl(a.s_addr));
-}
 
 // Every unicast address of every adapter, with the adapter's alias as its
 // name ("Ethernet", "Wi-Fi"): the name DefaultRouteInterface gives too.
@@ -106,21 +97,14 @@ std::string DefaultRouteInterface() {
   return best;
 }
 
-AddressRange RangeOf(const std::string& address) {
+std::string AddressBytes(const std::string& text) {
+  StartWinsock();
   in_addr v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) return std::string(reinterpret_cast<const char*>(&v4), 4);
   in6_addr v6{};
-  if (::inet_pton(AF_INET, address.c_str(), &v4) != 1) {
-    if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return AddressRange::kOther;
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return AddressRange::kLoopback;
-    if (IN6_IS_ADDR_LINKLOCAL(&v6) || (v6.s6_addr[0] & 0xfe) == 0xfc) return AddressRange::kPrivate;
-    if (!IN6_IS_ADDR_V4MAPPED(&v6)) return AddressRange::kOther;
-    std::memcpy(&v4, &v6.s6_addr[12], 4);
-  }
-  const uint32_t host_order = ntohl(v4.s_addr);
-  if ((host_order >> 24) == 127) return AddressRange::kLoopback;
-  return PrivateV4(host_order) ? AddressRange::kPrivate : AddressRange::kOther;
+  if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) return std::string(reinterpret_cast<const char*>(&v6), 16);
+  return {};
 }
-
 // The computer's DNS host name, as gethostname gives it elsewhere.
 std::string HostName() {
   wchar_t name[256] = {};
