@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -15,23 +14,6 @@
 
 namespace kv {
 namespace {
-
-// errno texts in Go's lower-case wording.
-std::string ErrnoText(int errnum) {
-  switch (errnum) {
-    case ENOENT: return "no such file or directory";
-    case EACCES: return "permission denied";
-    case EEXIST: return "file exists";
-    case EISDIR: return "is a directory";
-    case ENOTDIR: return "not a directory";
-    case ENOSPC: return "no space left on device";
-    case EROFS: return "read-only file system";
-    default: break;
-  }
-  std::string text = std::strerror(errnum);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -51,10 +33,6 @@ std::string RandomSuffix() {
 }
 
 }  // namespace
-
-Error PathError(std::string_view op, std::string_view path, int errnum) {
-  return Error(fmt::format("{} {}: {}", op, path, ErrnoText(errnum)));
-}
 
 Status WriteFileAtomic(const std::string& path, std::string_view data,
                        const AtomicWriteOptions& options) {
@@ -85,7 +63,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data,
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return Error(fmt::format("rename {} {}: {}", temp, path, ErrnoText(err)));
+    return PathError("rename", temp + " " + path, err);
   }
   // Make the rename itself durable.
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

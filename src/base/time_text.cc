@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "base/civil_time.h"
+
 namespace kv {
 namespace {
 
@@ -24,14 +26,8 @@ Parts Split(SystemTime time, Zone zone) {
     secs -= seconds(1);
   }
   const std::time_t t = static_cast<std::time_t>(secs.count());
-  Parts p;
-  if (zone == Zone::kUtc) {
-    gmtime_r(&t, &p.tm);
-  } else {
-    localtime_r(&t, &p.tm);
-    p.offset = p.tm.tm_gmtoff;
-  }
-  p.nanos = nanos;
+  const CivilTime civil = zone == Zone::kUtc ? ToCivilUtc(t) : ToCivilLocal(t);
+  Parts p{civil.tm, civil.offset, nanos};
   return p;
 }
 

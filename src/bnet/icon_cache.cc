@@ -1,7 +1,5 @@
 #include "bnet/icon_cache.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -9,10 +7,13 @@
 #include <re2/re2.h>
 
 #include "base/atomic_file.h"
+#include "base/folder_listing.h"
 #include "base/folders.h"
+#include "base/fs_path.h"
 #include "base/http_client.h"
 #include "bnet/errors.h"
 #include "bnet/image_url.h"
+#include "platform/file_status.h"
 
 namespace kv::bnet {
 
@@ -25,20 +26,19 @@ constexpr unsigned kFileMode = 0600;
 constexpr std::string_view kNotFoundBody = "404 page not found\n";
 
 std::optional<SystemTime> ModTime(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return SystemTime(std::chrono::duration_cast<SystemTime::duration>(
-      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  const auto status = platform::StatFile(path);
+  if (!status) return std::nullopt;
+  return status->modTime;
 }
 
 bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(FsPath(path), ignored);
 }
 
 void Remove(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  std::filesystem::remove(FsPath(path), ignored);
 }
 
 bool IsRedirect(int status) {
@@ -242,17 +242,13 @@ void IconCache::ReleaseSlot() {
 }
 
 void IconCache::Prune() {
-  std::error_code error;
-  std::filesystem::directory_iterator it(dir_, error);
-  if (error) return;
+  auto entries = ListFolder(dir_);
+  if (!entries) return;
   const SystemTime cutoff = options_.now() - kPictureFresh;
-  for (const auto& entry : it) {
-    const std::string path = entry.path().string();
+  for (const FolderEntry& entry : *entries) {
+    const std::string path = dir_ + "/" + entry.name;
     const auto modified = ModTime(path);
-    if (modified && *modified <= cutoff) {
-      std::error_code ignored;
-      std::filesystem::remove_all(entry.path(), ignored);
-    }
+    if (modified && *modified <= cutoff) (void)RemoveTree(path);
   }
 }
 
@@ -262,10 +258,7 @@ Status IconCache::Clear() {
     std::scoped_lock lock(mu_);
     ++epoch_;
   }
-  std::error_code error;
-  std::filesystem::remove_all(dir_, error);
-  if (error) return Error(fmt::format("remove {}: {}", dir_, error.message()));
-  return Ok();
+  return RemoveTree(dir_);
 }
 
 uint64_t IconCache::Epoch() const {

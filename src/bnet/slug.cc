@@ -1,13 +1,10 @@
 #include "bnet/slug.h"
 
-#include <locale.h>
-#include <wctype.h>
-
-#include <cctype>
 
 #include <re2/re2.h>
 
 #include "base/go_text.h"
+#include "base/rune_case.h"
 
 namespace kv::bnet {
 
@@ -79,7 +76,6 @@ std::string PercentDecode(std::string_view text) {
 }  // namespace
 
 std::string Lower(std::string_view text) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
@@ -88,12 +84,7 @@ std::string Lower(std::string_view text) {
     if (rune == 0xFFFD && width == 1) {
       out += text.front();  // invalid bytes stay as they are
     } else {
-      if (utf8 != static_cast<locale_t>(0)) {
-        rune = static_cast<char32_t>(towlower_l(static_cast<wint_t>(rune), utf8));
-      } else if (rune < 128) {
-        rune = static_cast<char32_t>(std::tolower(static_cast<int>(rune)));
-      }
-      append_rune(out, rune);
+      append_rune(out, LowerRune(rune));
     }
     text.remove_prefix(width);
   }

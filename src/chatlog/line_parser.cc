@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "base/civil_time.h"
 #include "base/go_text.h"
 
 namespace kv::chatlog {
@@ -180,18 +181,13 @@ std::time_t ToUnix(const LineClock& c, int year, Zone zone) {
   tm.tm_min = c.minute;
   tm.tm_sec = c.second;
   tm.tm_isdst = -1;
-  return zone == Zone::kUtc ? ::timegm(&tm) : std::mktime(&tm);
+  return zone == Zone::kUtc ? FromCivilUtc(tm) : std::mktime(&tm);
 }
 
 SystemTime LineTime(const LineClock& c, SystemTime now, Zone zone) {
   using namespace std::chrono;
   const std::time_t now_unix = floor<seconds>(now).time_since_epoch().count();
-  std::tm now_tm{};
-  if (zone == Zone::kUtc) {
-    ::gmtime_r(&now_unix, &now_tm);
-  } else {
-    ::localtime_r(&now_unix, &now_tm);
-  }
+  const std::tm now_tm = (zone == Zone::kUtc ? ToCivilUtc(now_unix) : ToCivilLocal(now_unix)).tm;
   const int year = now_tm.tm_year + 1900;
   const auto at = [&](int y) {
     return SystemTime(seconds(ToUnix(c, y, zone))) + milliseconds(c.millis);

@@ -1,13 +1,9 @@
 #include "chatlog/tail.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <memory>
+
+#include "chatlog/log_file.h"
 
 namespace kv::chatlog {
 namespace {
@@ -15,32 +11,6 @@ namespace {
 // New bytes are read and parsed in pieces of this size, so that a log that
 // grew by a lot between two polls never sits in memory whole.
 constexpr size_t kChunk = 1 << 20;
-
-class File {
- public:
-  explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  // Exactly `size` bytes at `offset`; false on an error or a short read.
-  bool ReadAt(char* out, size_t size, int64_t offset) const {
-    while (size > 0) {
-      const ssize_t n = ::pread(fd_, out, size, offset);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      out += n;
-      size -= static_cast<size_t>(n);
-      offset += n;
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-};
 
 // Splits one poll's new bytes into lines across chunks, with the same
 // outcome as splitting all of them at once: the carried partial line comes
@@ -111,36 +81,29 @@ class Batch {
   Zone zone_;
 };
 
-SystemTime ModTimeOf(const struct stat& st) {
-  using namespace std::chrono;
-  return SystemTime(duration_cast<SystemTime::duration>(seconds(st.st_mtim.tv_sec) +
-                                                        nanoseconds(st.st_mtim.tv_nsec)));
-}
-
 }  // namespace
 
 bool Tail::Poll(SystemTime now, Zone zone) {
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) {
+  const auto facts = LookAtLog(path_);
+  if (!facts) {
     modTime_ = SystemTime{};
     return false;
   }
-  modTime_ = ModTimeOf(st);
-  const int64_t size = st.st_size;
-  const bool replaced = opened_ && (static_cast<uint64_t>(st.st_dev) != device_ ||
-                                    static_cast<uint64_t>(st.st_ino) != inode_);
+  modTime_ = facts->modTime;
+  const int64_t size = facts->size;
+  const bool replaced = opened_ && (facts->device != device_ || facts->id != file_id_);
   if (!opened_ || size < offset_ || replaced) {
     offset_ = std::max<int64_t>(size - kFirstRead, 0);
     partial_.clear();
     events_.clear();
     opened_ = true;
     skip_ = offset_ > 0;
-    device_ = static_cast<uint64_t>(st.st_dev);
-    inode_ = static_cast<uint64_t>(st.st_ino);
+    device_ = facts->device;
+    file_id_ = facts->id;
   }
   if (size == offset_) return false;
 
-  File file(path_);
+  LogFile file(path_);
   if (!file.ok()) return false;
   Batch batch(skip_, partial_, now, zone);
   const int64_t total = size - offset_;

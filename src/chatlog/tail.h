@@ -52,7 +52,7 @@ class Tail {
   bool skip_ = false;
   // The file read last, to notice a replacement that is not shorter.
   uint64_t device_ = 0;
-  uint64_t inode_ = 0;
+  uint64_t file_id_ = 0;
 };
 
 }  // namespace kv::chatlog

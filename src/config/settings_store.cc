@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "base/fs_path.h"
 #include "base/folders.h"
 #include "platform/paths.h"
 #include "secret/random_text.h"
@@ -81,7 +82,7 @@ Result<std::unique_ptr<Store>> Store::Load(const std::string& folder, secret::Se
     if (auto s = json::Decode(*text, f); !s) {
       return Error::Wrap("settings file is damaged", s.error());
     }
-  } else if (std::error_code ec; !std::filesystem::exists(store->SettingsPath(), ec) && !ec) {
+  } else if (std::error_code ec; !std::filesystem::exists(FsPath(store->SettingsPath()), ec) && !ec) {
     // No file yet: start from the defaults.
   } else {
     return text.error();

@@ -1,13 +1,11 @@
 #include "endgame/goal_store.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 
 #include "base/atomic_file.h"
+#include "base/file_rename.h"
 
 namespace kv::endgame {
 
@@ -17,8 +15,7 @@ GoalStore::GoalStore(std::string path, std::function<void(std::string)> log)
 std::string GoalStore::LoadLocked() {
   if (loaded_) return {};
   loaded_ = true;
-  struct stat info{};
-  if (::stat(path_.c_str(), &info) != 0 && errno == ENOENT) return {};
+  if (IsMissing(path_)) return {};
   Error problem("");
   if (auto text = ReadWholeFile(path_); !text) {
     problem = text.error();
@@ -32,9 +29,8 @@ std::string GoalStore::LoadLocked() {
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string aside = fmt::format("{}.unreadable-{}", path_, stamp);
-  if (std::rename(path_.c_str(), aside.c_str()) != 0) {
-    unusable_ = Error::Wrap("goals.json can't be read and can't be moved aside",
-                            PathError("rename", path_, errno));
+  if (auto moved = RenameFile(path_, aside); !moved) {
+    unusable_ = Error::Wrap("goals.json can't be read and can't be moved aside", moved.error());
     return fmt::format("Gold goals not loaded: {} ({}).", unusable_->Text(), problem.Text());
   }
   return fmt::format("Gold goals could not be read ({}); the file was kept as {} and goals start empty.",

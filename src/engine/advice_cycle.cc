@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.h"
+#include "base/fs_path.h"
 #include "contract/inbox_file.h"
 #include "engine/character_state.h"
 #include "engine/engine.h"
@@ -233,7 +234,7 @@ Status Engine::writeInbox(const std::string& flavorDir) {
     // goes to the new folder, not to the old one about to be removed.
     const wow::AddonFolderLock hold(flavorDir);
     std::error_code ec;
-    if (!std::filesystem::is_directory(flavor.LoadedDir(), ec)) {
+    if (!std::filesystem::is_directory(FsPath(flavor.LoadedDir()), ec)) {
       return Error("Wayloom is not installed in this game folder");
     }
     const std::string header = fmt::format(
@@ -242,10 +243,11 @@ Status Engine::writeInbox(const std::string& flavorDir) {
         options_.version, FormatDateMinute(std::chrono::system_clock::now()));
     auto text = contract::InboxFile(game, header);
     if (!text) return text.error();
-    const std::filesystem::path path = flavor.InboxPath();
-    std::filesystem::create_directory(path.parent_path(), ec);
-    if (ec) return PathError("mkdir", path.parent_path().string(), ec.value());
-    return WriteFileAtomic(path.string(), *text);
+    const std::string path = flavor.InboxPath();
+    const std::string folder = wow::DirName(path);
+    std::filesystem::create_directory(FsPath(folder), ec);
+    if (ec) return PathError("mkdir", folder, ec.value());
+    return WriteFileAtomic(path, *text);
   });
 }
 

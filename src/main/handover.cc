@@ -9,6 +9,7 @@
 #include "app/guard.h"
 #include "base/http_client.h"
 #include "platform/child_program.h"
+#include "platform/process.h"
 #include "update/program_file.h"
 
 namespace kv::startup {
@@ -62,7 +63,7 @@ int HandOverToNewVersion(const HandOverSetup& setup) {
 
 bool TakeRolledBack() {
   const bool set = std::getenv(kRolledBackVariable) != nullptr;
-  unsetenv(kRolledBackVariable);
+  platform::UnsetEnvironmentVariable(kRolledBackVariable);
   return set;
 }
 

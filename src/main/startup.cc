@@ -1,10 +1,5 @@
 #include "main/startup.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -21,6 +16,7 @@
 #include "desktop/new_shell.h"
 #include "main/handover.h"
 #include "main/options.h"
+#include "main/stop_signals.h"
 #include "platform/net.h"
 #include "platform/install_kind.h"
 #include "platform/process.h"
@@ -83,37 +79,6 @@ Result<int> Listen(const std::string& host, int64_t port, bool after_update) {
   return fd;
 }
 
-// Set by a stop signal that reached a thread started before SignalWatcher.
-std::atomic<bool> stop_signal_caught{false};
-
-// Cancels `ctx` on SIGINT or SIGTERM. The signals are blocked in every thread
-// started from here on and collected here; threads that shared libraries
-// started while loading (the desktop shell's) still take them, so a handler
-// passes those on too.
-class SignalWatcher {
- public:
-  explicit SignalWatcher(Context ctx) {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    struct sigaction note {};
-    note.sa_handler = [](int) { stop_signal_caught = true; };
-    sigaction(SIGINT, &note, nullptr);
-    sigaction(SIGTERM, &note, nullptr);
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    thread_ = std::jthread([this, ctx](std::stop_token stop) {
-      const timespec tick{0, 100 * 1000 * 1000};
-      while (!stop.stop_requested() && !ctx.Done()) {
-        if (sigtimedwait(&set_, nullptr, &tick) > 0 || stop_signal_caught.exchange(false)) ctx.Cancel();
-      }
-    });
-  }
-
- private:
-  sigset_t set_;
-  std::jthread thread_;
-};
-
 // Clears what installs of the addon left in the game's flavours when this
 // program was killed during one; returns the names of the flavours whose
 // addon had to be put back from its backup. Runs once this copy holds the
@@ -134,7 +99,7 @@ std::optional<HandOverSetup> Run(const Options& options, const Build& build) {
   // 12 (first, so that no thread starts before the stop signals are
   // blocked). The run context, ended by a signal or by quitting.
   const Context ctx = Context::Background().WithCancel();
-  SignalWatcher signals(ctx);
+  StopSignals signals(ctx);
   const bool rolled_back = TakeRolledBack();
 
   // 2. The settings folder.

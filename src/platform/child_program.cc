@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/child_output.h"
+
 extern char** environ;
 
 namespace kv::platform {
@@ -143,14 +145,7 @@ Result<std::string> RunForOutput(const std::vector<std::string>& argv, std::chro
     }
   }
   ::close(out[0]);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  const auto status = child.Wait(std::max(left, std::chrono::milliseconds(0)));
-  if (!status) {
-    child.Kill();
-    return Error(argv[0] + " did not finish in time");
-  }
-  if (*status != 0) return Error(argv[0] + " ended with status " + std::to_string(*status));
-  return output;
+  return OutputOnceEnded(child, argv[0], deadline, std::move(output));
 }
 
 }  // namespace kv::platform

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ class ChildProgram {
   friend Result<std::string> RunForOutput(const std::vector<std::string>&, std::chrono::milliseconds);
   pid_t pid_;
   std::optional<int> status_;
+#ifdef _WIN32
+  std::shared_ptr<void> process_;  // its process handle, closed with the last copy
+#endif
 };
 
 // Runs `argv` and returns what it printed on standard output (at most

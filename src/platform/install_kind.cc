@@ -35,18 +35,6 @@ bool SystemFolder(const fs::path& program) {
 
 }  // namespace
 
-const char* InstallKindName(InstallKind kind) {
-  switch (kind) {
-    case InstallKind::kOwnFolder:
-      return "folder";
-    case InstallKind::kPackage:
-      return "package";
-    case InstallKind::kBuildFolder:
-      return "build";
-  }
-  return "package";
-}
-
 InstallKind InstallKindOf(const std::string& program_path, const InstallKindSources& sources) {
   if (program_path.empty()) return InstallKind::kPackage;
   const fs::path program(program_path);

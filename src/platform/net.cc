@@ -17,13 +17,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/address_bytes.h"
+
 namespace kv::platform {
 namespace {
-
-bool PrivateV4(uint32_t host_order) {
-  return (host_order >> 24) == 10 || (host_order >> 20) == ((172u << 4) | 1u) ||
-         (host_order >> 16) == ((192u << 8) | 168u);
-}
 
 std::string ErrnoText(int err) {
   std::string text = std::strerror(err);
@@ -32,11 +29,6 @@ std::string ErrnoText(int err) {
 }
 
 }  // namespace
-
-bool IsPrivateIPv4(const std::string& address) {
-  in_addr a{};
-  return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && PrivateV4(ntohl(a.s_addr));
-}
 
 std::vector<InterfaceAddress> InterfaceAddresses() {
   std::vector<InterfaceAddress> out;
@@ -64,27 +56,6 @@ std::vector<InterfaceAddress> InterfaceAddresses() {
   return out;
 }
 
-std::string DefaultRouteInterfaceIn(std::string_view route_table) {
-  std::istringstream lines{std::string(route_table)};
-  std::string line, best;
-  long best_metric = std::numeric_limits<long>::max();
-  std::getline(lines, line);  // the column names
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string name, destination, gateway, flags_hex, refcnt, use, mask;
-    long metric = 0;
-    if (!(fields >> name >> destination >> gateway >> flags_hex >> refcnt >> use >> metric >> mask)) continue;
-    constexpr unsigned long kRouteUp = 0x1;
-    const unsigned long flags = std::strtoul(flags_hex.c_str(), nullptr, 16);
-    if (destination != "00000000" || mask != "00000000" || (flags & kRouteUp) == 0) continue;
-    if (metric < best_metric) {
-      best = name;
-      best_metric = metric;
-    }
-  }
-  return best;
-}
-
 std::string DefaultRouteInterface() {
   std::ifstream file("/proc/net/route");
   if (!file) return {};
@@ -93,29 +64,13 @@ std::string DefaultRouteInterface() {
   return DefaultRouteInterfaceIn(text.str());
 }
 
-AddressRange RangeOf(const std::string& address) {
+std::string AddressBytes(const std::string& text) {
   in_addr v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) return std::string(reinterpret_cast<const char*>(&v4), 4);
   in6_addr v6{};
-  if (::inet_pton(AF_INET, address.c_str(), &v4) != 1) {
-    if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return AddressRange::kOther;
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return AddressRange::kLoopback;
-    if (IN6_IS_ADDR_LINKLOCAL(&v6) || (v6.s6_addr[0] & 0xfe) == 0xfc) return AddressRange::kPrivate;
-    if (!IN6_IS_ADDR_V4MAPPED(&v6)) return AddressRange::kOther;
-    std::memcpy(&v4, &v6.s6_addr[12], 4);
-  }
-  const uint32_t host_order = ntohl(v4.s_addr);
-  if ((host_order >> 24) == 127) return AddressRange::kLoopback;
-  return PrivateV4(host_order) ? AddressRange::kPrivate : AddressRange::kOther;
+  if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) return std::string(reinterpret_cast<const char*>(&v6), 16);
+  return {};
 }
-
-std::vector<std::string> PrivateIPv4Addresses() {
-  std::vector<std::string> out;
-  for (auto& i : InterfaceAddresses()) {
-    if (IsPrivateIPv4(i.address)) out.push_back(std::move(i.address));
-  }
-  return out;
-}
-
 std::string HostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return {};

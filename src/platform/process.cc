@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/memory.h"
+#include "platform/output_line.h"
 
 namespace kv::platform {
 namespace {
@@ -142,17 +143,7 @@ std::string ReadOutput(int fd) {
   std::string text(kMaxOpenerOutput, '\0');
   const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  std::string line;
-  for (char c : text) {
-    const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
-    if (blank) {
-      if (!line.empty() && line.back() != ' ') line.push_back(' ');
-    } else {
-      line.push_back(c);
-    }
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
+  return OutputLine(text);
 }
 
 }  // namespace
@@ -231,5 +222,7 @@ void PrepareProcess() {
 OpenOutcome OpenBrowser(const std::string& url) {
   return RunOpener({"xdg-open", url}, std::chrono::seconds(3));
 }
+
+void UnsetEnvironmentVariable(const char* name) { ::unsetenv(name); }
 
 }  // namespace kv::platform

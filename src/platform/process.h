@@ -37,6 +37,10 @@ OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::millise
 // keeps few arenas.
 void PrepareProcess();
 
+// Removes `name` from this process's environment (and so from what the
+// programs it starts inherit).
+void UnsetEnvironmentVariable(const char* name);
+
 // Opens an address in the user's default browser (xdg-open, looked up in
 // PATH), waiting at most a few seconds for it to hand the address on.
 OpenOutcome OpenBrowser(const std::string& url);

@@ -4,13 +4,15 @@
 
 #include <fmt/format.h>
 
+#include "base/civil_time.h"
+
 namespace kv::report {
 
 std::chrono::year_month_day DateOf(int64_t unix_seconds, Zone zone) {
   const std::time_t t = static_cast<std::time_t>(unix_seconds);
-  std::tm tm{};
-  const bool ok = zone == Zone::kUtc ? ::gmtime_r(&t, &tm) != nullptr : ::localtime_r(&t, &tm) != nullptr;
-  if (!ok) {
+  const CivilTime civil = zone == Zone::kUtc ? ToCivilUtc(t) : ToCivilLocal(t);
+  const std::tm& tm = civil.tm;
+  if (!civil.ok) {
     // A year beyond what the C library can hold, from a damaged file: a day
     // that lies outside every report week.
     return std::chrono::year_month_day(std::chrono::year(1970), std::chrono::month(1),

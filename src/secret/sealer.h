@@ -1,13 +1,17 @@
 // Sealer: keeps secrets (API keys, account tokens) unreadable outside this
-// user's account. Sealed text is "seal:" + Base64 of a random nonce and the
-// XChaCha20-Poly1305 ciphertext under a per-user key that lives outside the
-// settings folder, so a copied settings file reveals nothing. Also opens the
-// "plain:" and empty forms. Safe from any thread.
+// user's account. On Linux sealed text is "seal:" + Base64 of a random nonce
+// and the XChaCha20-Poly1305 ciphertext under a per-user key that lives
+// outside the settings folder, so a copied settings file reveals nothing; on
+// Windows it is "dpapi:" + Base64 of what CryptProtectData made for the
+// signed-in user. Each system opens only its own seals (the other's read as
+// another user's). Also opens the "plain:" and empty forms. Safe from any
+// thread.
 #pragma once
 
 #include <string>
 
 #include "base/result.h"
+#include "secret/base64.h"
 
 namespace kv::secret {
 
@@ -18,7 +22,7 @@ inline constexpr std::string_view kOtherUser =
 class Sealer {
  public:
   // Uses the key file at `key_path`, made (0600, in a folder made 0700) on
-  // the first seal.
+  // the first seal; Windows needs no key file and ignores it.
   explicit Sealer(std::string key_path);
   // The key file of the current user, <user data folder>/korvel-companion/
   // seal.key, looked up only when a secret is sealed or opened: a store
@@ -36,10 +40,5 @@ class Sealer {
 
   std::string key_path_;  // constant after construction; empty: the current user's
 };
-
-// Standard Base64 with padding, and its decoder with Go's error wording
-// ("illegal base64 data at input byte N").
-std::string Base64Encode(std::string_view bytes);
-Result<std::string> Base64Decode(std::string_view text);
 
 }  // namespace kv::secret

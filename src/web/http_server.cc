@@ -1,9 +1,5 @@
 #include "web/http_server.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -17,8 +13,10 @@
 
 #include <fmt/format.h>
 
+#include "base/civil_time.h"
 #include "base/worker_pool.h"
 #include "platform/memory.h"
+#include "platform/socket.h"
 #include "web/event_stream.h"
 
 namespace kv::web {
@@ -37,9 +35,7 @@ constexpr auto kWatchPause = 20ms;
 constexpr auto kLoopCheck = 50ms;
 
 std::string HttpDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::gmtime_r(&now, &tm);
+  const std::tm tm = ToCivilUtc(std::time(nullptr)).tm;
   char text[40];
   std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
   return text;
@@ -78,13 +74,6 @@ std::string ResponseHead(int status, const Headers& headers, bool close, bool ht
 }
 
 bool BodyForbidden(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
-
-// Whether the client has closed its side of the connection (or it failed),
-// even while bytes it sent earlier, such as a request body, are still unread.
-bool ClientHungUp(int fd) {
-  pollfd watched{.fd = fd, .events = POLLRDHUP, .revents = 0};
-  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
 
 }  // namespace
 
@@ -258,11 +247,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // nothing or has not read the body yet. The watch only looks: bytes the
   // client sends meanwhile stay for the body or the next request.
   void WatchWhileHandling() {
-    if (ClientHungUp(stream_.socket().native_handle())) return Close();
+    if (platform::PeerHungUp(stream_.socket().native_handle())) return Close();
     const uint64_t watch = watch_generation_;
     stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), watch](beast::error_code ec) {
       if (ec || !self->Watching(watch)) return;
-      if (ClientHungUp(self->stream_.socket().native_handle())) return self->Close();
+      if (platform::PeerHungUp(self->stream_.socket().native_handle())) return self->Close();
       // Readable but still there: the bytes wait for the handler (a body it
       // has not read yet, or a next request). Look again a little later
       // rather than wake on the same bytes in a tight loop.
@@ -541,20 +530,18 @@ Status HttpServer::Serve(int listen_fd) {
   {
     std::scoped_lock lock(impl_->mu);
     if (impl_->ctx.Done() || impl_->phase != Impl::Phase::kIdle) {
-      ::close(listen_fd);
+      platform::CloseSocket(listen_fd);
       return Ok();
     }
     impl_->phase = Impl::Phase::kServing;
   }
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&address), &length);
   beast::error_code ec;
   impl_->acceptor.emplace(impl_->io);
-  impl_->acceptor->assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), listen_fd, ec);
+  impl_->acceptor->assign(platform::IsIPv6Socket(listen_fd) ? tcp::v6() : tcp::v4(),
+                          static_cast<tcp::acceptor::native_handle_type>(listen_fd), ec);
   Status result;
   if (ec) {
-    ::close(listen_fd);
+    platform::CloseSocket(listen_fd);
     result = Error("http: " + ec.message());
   } else {
     impl_->running = true;

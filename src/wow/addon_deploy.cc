@@ -1,70 +1,29 @@
 #include "wow/addon_deploy.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/folder_listing.h"
 #include "base/go_text.h"
 #include "wow/addon_folder_lock.h"
 #include "wow/file_path.h"
 #include "wow/glob.h"
+#include "wow/install_files.h"
 #include "wow/install_refusal.h"
 
 namespace kv::wow {
 namespace {
 
-constexpr mode_t kFolderMode = 0755;
-constexpr mode_t kFileMode = 0644;
+constexpr unsigned kFileMode = 0644;
 constexpr std::string_view kTempPrefix = ".korvel-install-";
 constexpr std::string_view kBackupSuffix = ".old";
 // Further backups of saved variables are numbered ".bak.2" up to this.
 constexpr int kMaxSavedVariablesBackups = 99;
-
-std::optional<struct stat> Lstat(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return st;
-}
-
-std::optional<struct stat> Stat(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return st;
-}
-
-bool ModifiedAfter(const struct stat& a, const struct stat& b) {
-  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-}
-
-// Creates `path` and its missing parents with `mode` (less the umask), as
-// Go's os.MkdirAll. A link to a folder counts as a folder.
-Status MkdirAll(const std::string& path, mode_t mode) {
-  if (auto st = Stat(path)) {
-    if (S_ISDIR(st->st_mode)) return Ok();
-    return PathError("mkdir", path, ENOTDIR);
-  }
-  const std::string parent = DirName(path);
-  if (parent != path) {
-    if (auto made = MkdirAll(parent, mode); !made) return made;
-  }
-  if (::mkdir(path.c_str(), mode) != 0) {
-    const int err = errno;
-    // Made meanwhile by someone else.
-    if (auto st = Stat(path); st && S_ISDIR(st->st_mode)) return Ok();
-    return PathError("mkdir", path, err);
-  }
-  return Ok();
-}
 
 std::string RandomSuffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -75,43 +34,11 @@ std::string RandomSuffix() {
 Result<std::string> MakeTempFolder(const std::string& parent) {
   for (int attempt = 0;; ++attempt) {
     std::string path = JoinPath(parent, std::string(kTempPrefix) + RandomSuffix());
-    if (::mkdir(path.c_str(), kFolderMode) == 0) return path;
-    if (errno != EEXIST || attempt >= 100) return PathError("mkdir", path, errno);
+    auto made = MakeNewFolder(path);
+    if (!made) return made.error();
+    if (*made) return path;
+    if (attempt >= 100) return Error(fmt::format("mkdir {}: file exists", path));
   }
-}
-
-// Writes a file that must not exist yet, flushed to disk so that the swap
-// never puts a folder of half-written files in place.
-Status WriteNewFile(const std::string& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-  if (fd < 0) return PathError("open", path, errno);
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return PathError("write", path, err);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return PathError("sync", path, err);
-  }
-  if (::close(fd) != 0) return PathError("close", path, errno);
-  return Ok();
-}
-
-Status Rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return PathError("rename", from + " " + to, errno);
-  return Ok();
-}
-
-void RemoveAll(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
 }
 
 // Removes the temporary folder when the install ends, however it ends.
@@ -120,7 +47,7 @@ class TempFolder {
   explicit TempFolder(std::string path) : path_(std::move(path)) {}
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() { RemoveAll(path_); }
+  ~TempFolder() { (void)RemoveTree(path_); }
   const std::string& path() const { return path_; }
 
  private:
@@ -139,22 +66,18 @@ std::mutex& InstallMutex() {
 Result<bool> ClearLeftoversHoldingTheMutex(const Flavor& flavor) {
   const std::string target = JoinPath(flavor.dir, kAddonDir);
   const std::string addons = DirName(target);
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(addons, ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code kind_ec;
-    if (name.starts_with(kTempPrefix) && it->symlink_status(kind_ec).type() == std::filesystem::file_type::directory) {
-      RemoveAll(it->path().string());
+  for (const FolderEntry& entry : ListFolder(addons).value_or(std::vector<FolderEntry>())) {
+    if (entry.name.starts_with(kTempPrefix) && entry.kind == FolderEntry::Kind::kFolder) {
+      (void)RemoveTree(JoinPath(addons, entry.name));
     }
   }
   const std::string backup = target + std::string(kBackupSuffix);
-  if (!Lstat(backup)) return false;
-  if (Lstat(target)) {
-    RemoveAll(backup);
+  if (!EntryExists(backup)) return false;
+  if (EntryExists(target)) {
+    (void)RemoveTree(backup);
     return false;
   }
-  if (auto restored = Rename(backup, target); !restored) return restored.error();
+  if (auto restored = RenameEntry(backup, target); !restored) return restored.error();
   return true;
 }
 
@@ -164,7 +87,7 @@ Status CopyTree(const FileTree& tree, const std::string& into) {
     if (path.find("..") != std::string::npos) return Error("bad path " + quote(path));
     // Tree paths use "/", which is already this platform's separator.
     const std::string target = JoinPath(into, path);
-    if (auto made = MkdirAll(DirName(target), kFolderMode); !made) return made;
+    if (auto made = MakeFolderTree(DirName(target)); !made) return made;
     auto data = tree.ReadFile(path);
     if (!data) return data.error();
     if (auto written = WriteNewFile(target, *data); !written) return written;
@@ -179,7 +102,7 @@ void KeepInbox(const Flavor& flavor, const std::string& into) {
   auto inbox = ReadWholeFile(flavor.InboxPath());
   if (!inbox) return;
   const std::string target = JoinPath(into, kInboxFile);
-  if (!MkdirAll(DirName(target), kFolderMode)) return;
+  if (!MakeFolderTree(DirName(target))) return;
   (void)WriteFileAtomic(target, *inbox, {.mode = kFileMode});
 }
 
@@ -190,36 +113,32 @@ std::optional<std::string> FreeBackupName(const std::string& folder) {
     std::string name(kSavedVariablesBackup);
     if (n > 1) name += fmt::format(".{}", n);
     std::string path = JoinPath(folder, name);
-    if (!Lstat(path)) return path;
+    if (!EntryExists(path)) return path;
   }
   return std::nullopt;
 }
 
 // Step 2 of the migration for one legacy file.
 void CarryOver(const std::string& legacy) {
-  const auto legacy_stat = Stat(legacy);
-  if (!legacy_stat || !S_ISREG(legacy_stat->st_mode)) return;
+  const auto legacy_facts = LookAt(legacy, Links::kFollow);
+  if (!legacy_facts || !legacy_facts->regular_file) return;
   const std::string folder = DirName(legacy);
   const std::string current = JoinPath(folder, kSavedVariablesFile);
   // A dangling link counts as no file: replacing it loses nothing.
-  const auto current_stat = Stat(current);
-  if (current_stat && !ModifiedAfter(*legacy_stat, *current_stat)) return;
+  const auto current_facts = LookAt(current, Links::kFollow);
+  if (current_facts && legacy_facts->modified <= current_facts->modified) return;
   auto bytes = ReadWholeFile(legacy);
   if (!bytes) return;
-  if (current_stat) {
+  if (current_facts) {
     // What the player saved under the new name is kept, never destroyed:
     // without a backup the file is not replaced.
     auto kept = ReadWholeFile(current);
     if (!kept) return;
     const auto backup = FreeBackupName(folder);
     if (!backup) return;
-    if (!WriteFileAtomic(*backup, *kept,
-                         {.mode = static_cast<unsigned>(current_stat->st_mode & 0777)})) {
-      return;
-    }
+    if (!WriteFileAtomic(*backup, *kept, {.mode = current_facts->mode})) return;
   }
-  (void)WriteFileAtomic(current, *bytes,
-                        {.mode = static_cast<unsigned>(legacy_stat->st_mode & 0777)});
+  (void)WriteFileAtomic(current, *bytes, {.mode = legacy_facts->mode});
 }
 
 }  // namespace
@@ -240,7 +159,7 @@ Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
   // within one folder.
   const std::string target = JoinPath(flavor.dir, kAddonDir);
   const std::string addons = DirName(target);
-  if (auto made = MkdirAll(addons, kFolderMode); !made) return made;
+  if (auto made = MakeFolderTree(addons); !made) return made;
   auto temp_path = MakeTempFolder(addons);
   if (!temp_path) return temp_path.error();
   const TempFolder temp(std::move(*temp_path));
@@ -260,19 +179,19 @@ Status InstallAddon(const Flavor& flavor, const FileTree* tree) {
     const std::string backup = target + std::string(kBackupSuffix);
     // 6. The old folder out of the way; the game or an addon manager may
     // hold it.
-    const bool had_target = Lstat(target).has_value();
+    const bool had_target = EntryExists(target);
     if (had_target) {
-      if (auto moved = Rename(target, backup); !moved) {
+      if (auto moved = RenameEntry(target, backup); !moved) {
         return Error::Wrap(std::string(kCloseTheGame), moved.error());
       }
     }
     // 7. The new folder in its place, or the old one back.
-    if (auto swapped = Rename(temp.path(), target); !swapped) {
-      if (had_target) (void)Rename(backup, target);
+    if (auto swapped = RenameEntry(temp.path(), target); !swapped) {
+      if (had_target) (void)RenameEntry(backup, target);
       return swapped;
     }
     // 8.
-    RemoveAll(backup);
+    (void)RemoveTree(backup);
   }
   // 9.
   migrateLegacy(flavor);
@@ -296,8 +215,8 @@ void migrateLegacy(const Flavor& flavor) {
   for (const auto& path : legacy) CarryOver(path);
 
   const std::string legacy_dir = JoinPath(base, kLegacyAddonDir);
-  RemoveAll(legacy_dir);
-  RemoveAll(legacy_dir + std::string(kBackupSuffix));
+  (void)RemoveTree(legacy_dir);
+  (void)RemoveTree(legacy_dir + std::string(kBackupSuffix));
 }
 
 }  // namespace kv::wow

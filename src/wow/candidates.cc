@@ -1,14 +1,14 @@
 #include "wow/candidates.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 
-#include "platform/paths.h"
+#include "base/folder_listing.h"
+#include "base/fs_path.h"
 #include "wow/file_path.h"
+#include "wow/install_files.h"
 
 namespace kv::wow {
 namespace {
@@ -16,19 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsDir(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const auto facts = LookAt(path, Links::kFollow);
+  return facts && facts->folder;
 }
 
 // Entry names of a folder, sorted; empty when it cannot be listed. An entry
 // that cannot be read ends the listing with what was read so far.
 std::vector<std::string> SortedNames(const std::string& dir) {
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
+  for (FolderEntry& entry : ListFolder(dir).value_or(std::vector<FolderEntry>())) names.push_back(std::move(entry.name));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -37,8 +33,8 @@ std::vector<std::string> SortedNames(const std::string& dir) {
 // same folder; the cleaned path when it cannot be resolved.
 std::string Identity(const std::string& path) {
   std::error_code ec;
-  const fs::path canonical = fs::canonical(path, ec);
-  return ec ? CleanPath(path) : canonical.string();
+  const fs::path canonical = fs::canonical(FsPath(path), ec);
+  return ec ? CleanPath(path) : Utf8Path(canonical);
 }
 
 bool IsPrefix(const std::string& dir) { return IsDir(JoinPath(dir, "drive_c")); }
@@ -149,12 +145,6 @@ std::vector<std::string> CandidateRoots(const std::string& home) {
     }
   }
   return roots;
-}
-
-std::vector<std::string> CandidateRoots() {
-  auto home = platform::HomeDir();
-  if (!home.ok() || home->empty()) return {};
-  return CandidateRoots(*home);
 }
 
 }  // namespace kv::wow

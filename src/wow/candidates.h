@@ -39,7 +39,4 @@ std::vector<std::string> PrefixDrives(const std::string& prefix);
 // treats them so; several spellings of one name come in byte order.
 std::vector<std::string> CandidateRoots(const std::string& home);
 
-// CandidateRoots for this user's home folder; empty without one.
-std::vector<std::string> CandidateRoots();
-
 }  // namespace kv::wow

@@ -1,18 +1,12 @@
 #include "wow/glob.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
+
+#include "base/folder_listing.h"
+#include "wow/install_files.h"
 
 namespace kv::wow {
 namespace {
-
-// Any kind of entry counts, a dangling link included.
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // `base`/`name` for a clean `base`.
 std::string Child(const std::string& base, std::string_view name) {
@@ -30,17 +24,11 @@ void Match(const std::string& base, const std::vector<std::string_view>& levels,
   }
   if (levels[at] != "*") {
     const std::string next = Child(base, levels[at]);
-    if (Exists(next)) Match(next, levels, at + 1, out);
+    if (EntryExists(next)) Match(next, levels, at + 1, out);
     return;
   }
   std::vector<std::string> names;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(base, ec);
-  if (ec) return;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    names.push_back(it->path().filename().string());
-  }
+  for (const FolderEntry& entry : ListFolder(base).value_or(std::vector<FolderEntry>())) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   for (const auto& name : names) Match(Child(base, name), levels, at + 1, out);
 }

@@ -1,43 +1,31 @@
 #include "wow/install.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <unordered_set>
 
-#include "wow/candidates.h"
+#include "base/folder_listing.h"
+
+#include "wow/candidate_roots.h"
 #include "wow/file_path.h"
 #include "wow/glob.h"
+#include "wow/install_files.h"
 #include "wow/toc_version.h"
 
 namespace kv::wow {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Any kind of entry counts, a dangling link included.
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 // Follows links, so a flavour folder linked in from elsewhere still counts.
 bool IsDir(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const auto facts = LookAt(path, Links::kFollow);
+  return facts && facts->folder;
 }
 
 // The names of the entries of `dir`; false when it cannot be listed.
 // Entries that fail to read are skipped.
 bool ListNames(const std::string& dir, std::vector<std::string>& names) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    names.push_back(it->path().filename().string());
-  }
+  auto entries = ListFolder(dir);
+  if (!entries) return false;
+  for (FolderEntry& entry : *entries) names.push_back(std::move(entry.name));
   return true;
 }
 
@@ -49,7 +37,7 @@ bool LooksLikeFlavorName(std::string_view name) {
 
 bool LooksLikeFlavorFolder(const std::string& dir) {
   for (std::string_view entry : {"Interface", "WTF", "Data", ".flavor.info"}) {
-    if (Exists(dir + "/" + std::string(entry))) return true;
+    if (EntryExists(dir + "/" + std::string(entry))) return true;
   }
   return false;
 }
@@ -57,7 +45,7 @@ bool LooksLikeFlavorFolder(const std::string& dir) {
 std::string Flavor::AddonDir() const { return JoinPath(dir, kAddonDir); }
 
 std::string Flavor::LoadedDir() const {
-  if (!Exists(JoinPath(dir, kAddonManifest)) && Exists(JoinPath(dir, kLegacyManifest))) {
+  if (!EntryExists(JoinPath(dir, kAddonManifest)) && EntryExists(JoinPath(dir, kLegacyManifest))) {
     return JoinPath(dir, kLegacyAddonDir);
   }
   return AddonDir();
@@ -72,7 +60,7 @@ std::vector<CharacterFile> Flavor::CharacterFiles() const {
   std::vector<std::string> legacy =
       Glob(base, {"WTF", "Account", "*", "*", "*", "SavedVariables", kLegacySavedVariablesFile});
   for (auto& path : legacy) {
-    if (!Exists(JoinPath(DirName(path), kSavedVariablesFile))) paths.push_back(std::move(path));
+    if (!EntryExists(JoinPath(DirName(path), kSavedVariablesFile))) paths.push_back(std::move(path));
   }
   std::sort(paths.begin(), paths.end());
 

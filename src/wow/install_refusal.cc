@@ -1,33 +1,25 @@
 #include "wow/install_refusal.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/folder_listing.h"
 #include "base/go_text.h"
 #include "wow/file_path.h"
+#include "wow/install_files.h"
 #include "wow/toc_version.h"
 
 namespace kv::wow {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kTreeManifest = "Wayloom.toc";
 // What the inbox's atomic writes name their temporary files.
 constexpr std::string_view kInboxTempPrefix = "Companion/.tmp-";
 constexpr std::string_view kKeepOrDelete =
     "keep it, or delete its folder in Interface/AddOns yourself to install the companion's copy";
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // The companion's own files inside an addon folder, which an install may
 // replace whatever the carried tree holds.
@@ -41,20 +33,29 @@ bool IsOurs(const std::string& lower_path) {
 // folder cannot be listed, with the reason in `error`.
 bool AddExtraFiles(const std::string& folder, std::string_view manifest, const std::set<std::string>& carried,
                    std::vector<std::string>& extra, std::string& error) {
-  if (!Exists(folder)) return true;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(folder, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code kind_ec;
-    if (fs::is_directory(it->symlink_status(kind_ec))) continue;
-    const std::string relative = it->path().lexically_relative(folder).generic_string();
-    const std::string lower = LowerAscii(relative);
-    if (lower == LowerAscii(manifest) || IsOurs(lower) || carried.contains(lower)) continue;
-    extra.push_back(relative);
+  if (!EntryExists(folder)) return true;
+  // Folders still to list, relative to `folder` ("" for itself).
+  std::vector<std::string> pending = {""};
+  while (!pending.empty()) {
+    const std::string below = std::move(pending.back());
+    pending.pop_back();
+    auto entries = ListFolder(below.empty() ? folder : JoinPath(folder, below));
+    if (!entries) {
+      error = entries.error().Text();
+      return false;
+    }
+    for (const FolderEntry& entry : *entries) {
+      const std::string relative = below.empty() ? entry.name : below + "/" + entry.name;
+      if (entry.kind == FolderEntry::Kind::kFolder) {
+        pending.push_back(relative);
+        continue;
+      }
+      const std::string lower = LowerAscii(relative);
+      if (lower == LowerAscii(manifest) || IsOurs(lower) || carried.contains(lower)) continue;
+      extra.push_back(relative);
+    }
   }
-  if (!ec) return true;
-  error = ec.message();
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -65,9 +66,9 @@ std::string InstallRefusal(const Flavor& flavor, const FileTree& tree) {
 
   // The manifest the game loads, as Inspect reads the installed version.
   std::string manifest;
-  if (Exists(JoinPath(flavor.dir, kAddonManifest))) {
+  if (EntryExists(JoinPath(flavor.dir, kAddonManifest))) {
     manifest = JoinPath(flavor.dir, kAddonManifest);
-  } else if (Exists(JoinPath(flavor.dir, kLegacyManifest))) {
+  } else if (EntryExists(JoinPath(flavor.dir, kLegacyManifest))) {
     manifest = JoinPath(flavor.dir, kLegacyManifest);
   }
   if (!manifest.empty()) {

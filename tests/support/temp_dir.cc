@@ -4,14 +4,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 namespace kv::testing {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp on Windows: a random name, taken only if nobody has it.
+  std::mt19937_64 rng{std::random_device{}()};
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("kv-test-{:012x}", rng() >> 16);
+    if (std::filesystem::create_directory(dir)) path_ = dir.generic_string();
+  }
+  if (path_.empty()) throw std::runtime_error("can't make a temporary folder");
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "kv-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -23,6 +36,12 @@ TempDir::~TempDir() {
                                  std::filesystem::perm_options::add, ec);
   }
   std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Deep(const std::string& relative, size_t length) const {
+  std::string path = path_ + "/" + relative;
+  while (path.size() < length) path += "/a further folder";
+  return path;
 }
 
 std::string TempDir::Join(const std::string& relative) const {
