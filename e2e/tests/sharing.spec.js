@@ -109,8 +109,12 @@ test('the Settings switch turns sharing on and off, and off stops uploads', asyn
   maker.reportDelay = 3000;
   await group.getByText('Share anonymous usage').click();
   await expect.poll(() => maker.reports.length).toBe(2);
-  await group.getByText('Share anonymous usage').click();
-  await expect(group.locator('#share')).not.toBeChecked();
+  // The group may be drawn anew as the upload starts; a press that lands
+  // while it moves is pressed again, but only while the switch still shows on.
+  await expect(async () => {
+    if (await group.locator('#share').isChecked()) await group.getByText('Share anonymous usage').click();
+    await expect(group.locator('#share')).not.toBeChecked({ timeout: 1000 });
+  }).toPass();
   await expect.poll(() => companion.settingsFile().share).toBe(false);
   const sentHash = companion.settingsFile().lastReport;
   await pause(3500);
