@@ -105,6 +105,7 @@ std::string AddressBytes(const std::string& text) {
   if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) return std::string(reinterpret_cast<const char*>(&v6), 16);
   return {};
 }
+
 // The computer's DNS host name, as gethostname gives it elsewhere.
 std::string HostName() {
   wchar_t name[256] = {};
