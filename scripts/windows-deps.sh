@@ -27,7 +27,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  wine64 dpkg-dev cmake ninja-build ccache
+  wine64 nsis dpkg-dev cmake ninja-build ccache
   libboost1.81-dev nlohmann-json3-dev libfmt-dev googletest
   unicode-data python3-six perl autoconf automake libtool
 )
