@@ -21,7 +21,8 @@ add_custom_command(OUTPUT ${kv_shipped_program}
   COMMENT "Stripping korvel-companion.exe for the downloads"
   VERBATIM)
 
-# The installer. The program's own icon, once the repository has one.
+# The installer, with the program's icon once the repository has one
+# (until then NSIS's own).
 set(kv_installer ${PROJECT_BINARY_DIR}/${kv_download_name}-setup.exe)
 set(kv_installer_script ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi)
 set(kv_icon ${PROJECT_SOURCE_DIR}/data/icons/wayloom.ico)
@@ -31,13 +32,15 @@ set(kv_nsis_defines
   -DPROGRAM=${kv_shipped_program}
   -DOUTFILE=${kv_installer}
   -DWEB_DOMAIN=${KV_WEB_DOMAIN})
+set(kv_installer_inputs ${kv_shipped_program} ${kv_installer_script})
 if(EXISTS ${kv_icon})
   list(APPEND kv_nsis_defines -DICON=${kv_icon})
+  list(APPEND kv_installer_inputs ${kv_icon})
 endif()
 add_custom_command(OUTPUT ${kv_installer}
   # -WX: a warning (an unused function, a wrong option) fails the build.
   COMMAND ${KV_MAKENSIS} -V2 -WX ${kv_nsis_defines} ${kv_installer_script}
-  DEPENDS ${kv_shipped_program} ${kv_installer_script}
+  DEPENDS ${kv_installer_inputs}
   COMMENT "Making ${kv_download_name}-setup.exe"
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${kv_installer})

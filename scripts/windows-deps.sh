@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the Windows build needs, from Debian packages only: the
-# mingw-w64 cross compiler, Wine to run the tests, Debian's mingw zlib, and
-# the header-only libraries. The libraries Debian has no mingw package of
-# (RE2, libsodium, libcurl with the Windows TLS back end, libpng, libqrencode,
-# GoogleTest) are
-# cross-built from Debian 12's own source packages into FOLDER/prefix
-# (default build/windows-deps). Each one built is remembered by its version,
-# so running this again builds nothing.
+# mingw-w64 cross compiler, Wine to run the tests, NSIS to make the
+# installer, Debian's mingw zlib, and the header-only libraries. The
+# libraries Debian has no mingw package of (RE2, libsodium, libcurl with the
+# Windows TLS back end, libpng, libqrencode, GoogleTest) are cross-built
+# from Debian 12's own source packages into FOLDER/prefix (default
+# build/windows-deps). Each one built is remembered by its version, so
+# running this again builds nothing.
 #
 #   bash scripts/windows-deps.sh [FOLDER]
 set -euo pipefail
