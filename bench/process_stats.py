@@ -1,5 +1,6 @@
 """Small helpers the benchmark scripts share: a free port, and a process's
-resident memory and CPU time read from /proc."""
+resident memory (RSS, and PSS which counts shared pages by their share) and
+CPU time read from /proc."""
 import os
 import socket
 
@@ -16,6 +17,21 @@ def rss_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def memory_kib(pid):
+    """RSS and PSS of one process in KiB; zeros once it has gone."""
+    rss = pss = 0
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Rss:"):
+                    rss = int(line.split()[1])
+                elif line.startswith("Pss:"):
+                    pss = int(line.split()[1])
+    except OSError:
+        pass
+    return rss, pss
 
 
 def cpu_seconds(pid):

@@ -20,26 +20,39 @@ import time
 from process_stats import free_port, rss_kib
 
 
+def start_and_wait_for_port(argv, env, port, limit=10):
+    """Starts the program and returns it with the seconds until its port
+    accepted a connection."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while True:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return proc, time.perf_counter() - start
+        except OSError:
+            if time.perf_counter() - start > limit:
+                proc.kill()
+                raise RuntimeError("the companion did not start listening")
+            time.sleep(0.0002)
+
+
+def write_settings(folder, port):
+    os.makedirs(folder)
+    with open(os.path.join(folder, "settings.json"), "w") as f:
+        json.dump({"port": port}, f)
+
+
+def start_companion(binary, home, port):
+    """Starts the Linux program with a fresh settings folder in `home`."""
+    settings = os.path.join(home, "settings")
+    write_settings(settings, port)
+    env = {"HOME": home, "PATH": "/usr/bin:/bin", "XDG_DATA_HOME": os.path.join(home, "data")}
+    return start_and_wait_for_port([binary, "-config", settings, "-no-browser"], env, port)
+
+
 def one_run(binary):
     with tempfile.TemporaryDirectory() as home:
-        port = free_port()
-        settings = os.path.join(home, "settings")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "settings.json"), "w") as f:
-            json.dump({"port": port}, f)
-        env = {"HOME": home, "PATH": "/usr/bin:/bin", "XDG_DATA_HOME": os.path.join(home, "data")}
-        start = time.perf_counter()
-        proc = subprocess.Popen([binary, "-config", settings, "-no-browser"], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        while True:
-            try:
-                with socket.create_connection(("127.0.0.1", port), timeout=1):
-                    break
-            except OSError:
-                if time.perf_counter() - start > 10:
-                    raise RuntimeError("the companion did not start listening")
-                time.sleep(0.0002)
-        listening = time.perf_counter() - start
+        proc, listening = start_companion(binary, home, free_port())
         time.sleep(2)
         rss = rss_kib(proc.pid)
         stop = time.perf_counter()

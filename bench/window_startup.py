@@ -26,21 +26,7 @@ from desktop_test import Companion, web_helpers  # noqa: E402
 from x_session import XSession, parse_xwd, wait_for  # noqa: E402
 
 import desktop_test  # noqa: E402
-
-
-def memory_kib(pid):
-    """RSS and PSS of one process in KiB."""
-    rss = pss = 0
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Rss:"):
-                    rss = int(line.split()[1])
-                elif line.startswith("Pss:"):
-                    pss = int(line.split()[1])
-    except OSError:
-        pass
-    return rss, pss
+from process_stats import memory_kib  # noqa: E402
 
 
 def first_paint(x, window):

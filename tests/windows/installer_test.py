@@ -36,6 +36,12 @@ class Wine:
         return subprocess.run([self.wine, *args], env=self.env, capture_output=True, text=True,
                               timeout=timeout)
 
+    def boot(self):
+        """Makes the prefix. Wine's services outlive wineboot, so its output
+        is not waited for."""
+        return subprocess.run([self.wine, "wineboot", "--init"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=240).returncode == 0
+
     def start(self, *args):
         return subprocess.Popen([self.wine, *args], env=self.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
@@ -124,7 +130,7 @@ def main():
 
     shutil.rmtree(args.prefix, ignore_errors=True)
     wine = Wine(args.wine, args.prefix)
-    check(wine.run("wineboot", "--init", timeout=240).returncode == 0, "wineboot could not make the prefix")
+    check(wine.boot(), "wineboot could not make the prefix")
     env = wine.environment()
     folder = env["LOCALAPPDATA"] + "\\Programs\\" + PRODUCT
     program = folder + "\\korvel-companion.exe"
