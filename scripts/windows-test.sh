@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x86-64 modules with mingw-w64 and runs their
-# tests under Wine: the libraries first (scripts/windows-deps.sh, cached in
-# build/windows-deps), then the windows preset.
+# Cross-builds the Windows x86-64 program, its installer and its portable
+# zip with mingw-w64 and NSIS, and runs the tests under Wine: the libraries
+# first (scripts/windows-deps.sh, cached in build/windows-deps), then the
+# windows preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/windows-deps.sh

@@ -120,6 +120,17 @@ def wait_until(condition, what, seconds=60):
     fail(f"{what} within {seconds} seconds")
 
 
+def uninstall(wine, folder, folder_goes=True):
+    """Runs the silent uninstaller, which works from a copy of itself and
+    returns at once, and waits for its work."""
+    result = wine.run(wine.unix_path(folder + "\\uninstall.exe"), "/S")
+    check(result.returncode == 0, f"silent uninstall ended with {result.returncode}")
+    wait_until(lambda: wine.reg_values(UNINSTALL_KEY) is None
+               and not os.path.exists(wine.unix_path(folder + "\\korvel-companion.exe"))
+               and os.path.exists(wine.unix_path(folder)) != folder_goes,
+               "the uninstaller did not remove the program and its entry")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine", required=True)
@@ -201,16 +212,28 @@ def main():
     run_value = (wine.reg_values(RUN_KEY) or {}).get(PRODUCT)
     check(run_value == f'"{program}" -no-browser', f"the start with Windows is {run_value!r}")
 
-    # The uninstaller runs from a copy of itself and returns at once.
-    result = wine.run(wine.unix_path(folder + "\\uninstall.exe"), "/S")
-    check(result.returncode == 0, f"silent uninstall ended with {result.returncode}")
-    wait_until(lambda: wine.reg_values(UNINSTALL_KEY) is None and not os.path.exists(wine.unix_path(folder)),
-               "the uninstaller did not remove the program and its entry")
+    # What an update leaves beside the program goes with it.
+    for leftover in ("korvel-companion.exe.old", ".korvel-update-x1y2"):
+        open(wine.unix_path(folder + "\\" + leftover), "w").close()
+    uninstall(wine, folder)
     check(not os.path.exists(shortcut), "the Start menu entry stayed")
     check(PRODUCT not in (wine.reg_values(RUN_KEY) or {}), "the start with Windows stayed")
     with open(settings_file, "rb") as f:
         check(f.read() == settings, "the uninstaller changed the settings")
-    print("installer: install, run, refused install, upgrade and uninstall as expected")
+
+    # A folder the player chose that holds files of theirs keeps them.
+    chosen = "C:\\Games\\Wayloom"
+    os.makedirs(wine.unix_path(chosen))
+    notes = wine.unix_path(chosen + "\\notes.txt")
+    with open(notes, "w") as f:
+        f.write("mine")
+    result = wine.run(args.installer, "/S", "/D=" + chosen)
+    check(result.returncode == 0, f"install into {chosen} ended with {result.returncode}")
+    check(os.path.isfile(wine.unix_path(chosen + "\\korvel-companion.exe")), f"the program is not in {chosen}")
+    check((wine.reg_values(UNINSTALL_KEY) or {}).get("InstallLocation") == chosen, "InstallLocation is not the chosen folder")
+    uninstall(wine, chosen, folder_goes=False)
+    check(os.listdir(wine.unix_path(chosen)) == ["notes.txt"], f"the chosen folder holds {os.listdir(wine.unix_path(chosen))}")
+    print("installer: install, run, refused install, upgrade and uninstalls as expected")
 
 
 if __name__ == "__main__":
