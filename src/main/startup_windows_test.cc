@@ -18,9 +18,9 @@
 #include "base/folder_listing.h"
 #include "base/http_client.h"
 #include "base/wide_text.h"
-#include "base/windows_handle.h"
-#include "platform/command_line.h"
+#include "main/companion_process_windows.h"
 #include "secret/sealer.h"
+#include "support/local_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +28,10 @@ namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Companion;
+using testing::FreePort;
+using testing::GetState;
+using testing::Listening;
 using testing::ScopedEnv;
 using testing::TempDir;
 
@@ -67,71 +71,6 @@ class PortHolder {
   SOCKET socket_;
   int port_ = 0;
 };
-
-// An inheritable handle for the child's standard output or error: a file.
-WindowsHandle OutputFile(const std::string& path) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return WindowsHandle(::CreateFileW(SystemPath(path)->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                     &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-// The program running with `args`, its output and errors going to files.
-class Companion {
- public:
-  Companion(const std::string& folder, const std::vector<std::string>& args)
-      : out_path_(folder + "/out.txt"), err_path_(folder + "/err.txt") {
-    WindowsHandle out = OutputFile(out_path_), err = OutputFile(err_path_);
-    std::vector<std::wstring> wide{*Widen(KV_COMPANION_BINARY)};
-    for (const auto& arg : args) wide.push_back(*Widen(arg));
-    std::wstring command = platform::JoinCommandLine(wide);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
-    PROCESS_INFORMATION info{};
-    EXPECT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                 &info));
-    process_ = WindowsHandle(info.hProcess);
-    ::CloseHandle(info.hThread);
-  }
-  ~Companion() {
-    if (!Exited(0ms)) ::TerminateProcess(process_.get(), 1);
-    ::WaitForSingleObject(process_.get(), 5000);
-  }
-
-  // Its exit code once it has ended within `wait`.
-  std::optional<DWORD> Exited(std::chrono::milliseconds wait) {
-    if (::WaitForSingleObject(process_.get(), static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0) return {};
-    DWORD code = 0;
-    ::GetExitCodeProcess(process_.get(), &code);
-    return code;
-  }
-  std::string Errors() const { return ReadWholeFile(err_path_).value_or(""); }
-  std::string Output() const { return ReadWholeFile(out_path_).value_or(""); }
-
- private:
-  std::string out_path_, err_path_;
-  WindowsHandle process_;
-};
-
-Result<http::Response> GetState(int port, const std::string& token = "") {
-  http::Request request{.url = fmt::format("http://127.0.0.1:{}/api/state", port), .timeout = 2s};
-  if (!token.empty()) request.headers = {{"Cookie", std::string(app::kCookieName) + "=" + token}};
-  return http::Client().Do(Context::Background(), request);
-}
-
-// Waits until a copy answers on `port` (401 without the cookie).
-bool Listening(int port, Companion& run) {
-  for (int i = 0; i < 600 && !run.Exited(0ms); ++i) {
-    auto state = GetState(port);
-    if (state.ok() && state->status == 401) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
-
-int FreePort() { return PortHolder().port(); }
 
 // The game where the usual installer puts it, on the Wine prefix's drive C.
 class GameOnDriveC {
@@ -178,7 +117,7 @@ TEST_F(StartupWindowsTest, ServesBehindTheTokenWithASealedKeyAndTheGameFound) {
     SCOPED_TRACE(c.name);
     const int port = FreePort();
     WriteSettings(c.folder, port, *sealed);
-    Companion run(dir_.path(), {"-config", c.folder, "-no-browser"});
+    Companion run(KV_COMPANION_BINARY, dir_.path(), {"-config", c.folder, "-no-browser"});
     ASSERT_TRUE(Listening(port, run)) << run.Errors();
 
     auto state = GetState(port, TokenIn(c.folder));
@@ -199,7 +138,7 @@ TEST_F(StartupWindowsTest, AKeySealedElsewhereAsksForTheKeyAgain) {
   const int port = FreePort();
   const std::string folder = dir_.path() + "/settings";
   WriteSettings(folder, port, "dpapi:" + secret::Base64Encode("not this user's blob"));
-  Companion run(dir_.path(), {"-config", folder, "-no-browser"});
+  Companion run(KV_COMPANION_BINARY, dir_.path(), {"-config", folder, "-no-browser"});
   ASSERT_TRUE(Listening(port, run)) << run.Errors();
   auto state = GetState(port, TokenIn(folder));
   ASSERT_TRUE(state.ok() && state->status == 200);
@@ -212,7 +151,7 @@ TEST_F(StartupWindowsTest, APortAnotherProgramHoldsEndsWithItsNumber) {
   PortHolder other;
   const std::string folder = dir_.path() + "/settings";
   WriteSettings(folder, other.port(), "");
-  Companion run(dir_.path(), {"-config", folder, "-no-browser"});
+  Companion run(KV_COMPANION_BINARY, dir_.path(), {"-config", folder, "-no-browser"});
   // Standard error goes to a file here, so no message box waits for a click.
   const auto code = run.Exited(30s);
   ASSERT_TRUE(code.has_value()) << "still running: a message box?";
@@ -229,8 +168,8 @@ TEST_F(StartupWindowsTest, ASecondStartHandsOverToTheFirst) {
   TempDir first_out, second_out;
   // Both at once: whichever binds the port first serves, and the other may
   // find it still starting.
-  Companion first(first_out.path(), {"-config", folder, "-no-browser"});
-  Companion second(second_out.path(), {"-config", folder, "-no-browser"});
+  Companion first(KV_COMPANION_BINARY, first_out.path(), {"-config", folder, "-no-browser"});
+  Companion second(KV_COMPANION_BINARY, second_out.path(), {"-config", folder, "-no-browser"});
   Companion* ended = nullptr;
   Companion* serving = nullptr;
   for (int i = 0; i < 300 && ended == nullptr; ++i) {
