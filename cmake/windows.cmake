@@ -53,8 +53,9 @@ if(KV_BUILD_TESTS)
   # Wine keeps its prefix (the C: drive the tests see) in the build folder;
   # the first test makes it.
   set(KV_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
-  # Without Wine's .NET and HTML engines, which would ask to be downloaded.
-  set(kv_wine_env "WINEPREFIX=${KV_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+  # Without Wine's .NET and HTML engines, which would ask to be downloaded;
+  # KV_LOOPBACK_ONLY: no test may reach a host off this machine.
+  set(kv_wine_env "WINEPREFIX=${KV_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;KV_LOOPBACK_ONLY=1")
   add_test(NAME wine_prefix COMMAND ${KV_WINE} wineboot --init)
   set_tests_properties(wine_prefix PROPERTIES
     ENVIRONMENT "${kv_wine_env}" FIXTURES_SETUP wine LABELS unit TIMEOUT 300)

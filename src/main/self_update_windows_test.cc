@@ -15,6 +15,7 @@
 #include "base/folder_listing.h"
 #include "base/wide_text.h"
 #include "main/companion_process_windows.h"
+#include "support/eventually.h"
 #include "support/fake_release_host.h"
 #include "support/local_server.h"
 #include "support/scoped_env.h"
@@ -26,21 +27,14 @@ namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Eventually;
 using nlohmann::json;
 using testing::Companion;
 using testing::ScopedEnv;
 
 // The test program made to report `version` (see versioned_main.cc).
 std::string ProgramBytes(const std::string& version) {
-  return *ReadWholeFile(KV_VERSIONED_BINARY) + "\nKV_TEST_VERSION=" + version + "\n";
-}
-
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
+  return update::testing::VersionedProgram(KV_VERSIONED_BINARY, version);
 }
 
 // Ends every process whose program lives in `folder`: the copies the
