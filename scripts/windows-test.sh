@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x86-64 modules with mingw-w64 and runs their
+# Cross-builds the Windows x86-64 program with mingw-w64 and runs its
 # tests under Wine: the libraries first (scripts/windows-deps.sh, cached in
 # build/windows-deps), then the windows preset.
 set -euo pipefail
