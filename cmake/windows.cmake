@@ -53,8 +53,9 @@ if(KV_BUILD_TESTS)
   # Wine keeps its prefix (the C: drive the tests see) in the build folder;
   # the first test makes it.
   set(KV_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
-  # Without Wine's .NET and HTML engines, which would ask to be downloaded.
-  set(kv_wine_env "WINEPREFIX=${KV_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+  # Without Wine's .NET and HTML engines, which would ask to be downloaded;
+  # KV_LOOPBACK_ONLY: no test may reach a host off this machine.
+  set(kv_wine_env "WINEPREFIX=${KV_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;KV_LOOPBACK_ONLY=1")
   add_test(NAME wine_prefix COMMAND ${KV_WINE} wineboot --init)
   set_tests_properties(wine_prefix PROPERTIES
     ENVIRONMENT "${kv_wine_env}" FIXTURES_SETUP wine LABELS unit TIMEOUT 300)
@@ -83,13 +84,15 @@ function(kv_windows_test name)
 endfunction()
 
 add_subdirectory(src/base)
-if(KV_BUILD_TESTS)
-  add_library(kv_windows_test_support tests/support/temp_dir.cc)
-  target_include_directories(kv_windows_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(kv_windows_test_support PUBLIC kv_base GTest::gtest)
-endif()
 add_subdirectory(src/platform)
 add_subdirectory(src/web)
+if(KV_BUILD_TESTS)
+  # Temporary folders and the fakes of outside services the Windows tests use.
+  add_library(kv_windows_test_support
+    tests/support/fake_release_host.cc tests/support/local_server.cc tests/support/temp_dir.cc)
+  target_include_directories(kv_windows_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(kv_windows_test_support PUBLIC kv_base kv_web GTest::gtest PRIVATE kv_platform fmt::fmt)
+endif()
 add_subdirectory(src/secret)
 add_subdirectory(src/config)
 add_subdirectory(src/luav)

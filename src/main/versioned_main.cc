@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/fs_path.h"
 #include "main/startup.h"
+#include "platform/paths.h"
 
 namespace {
 
 std::string VersionFromTrailer() {
-  std::ifstream self("/proc/self/exe", std::ios::binary | std::ios::ate);
+  std::ifstream self(kv::FsPath(kv::platform::SelfPath()), std::ios::binary | std::ios::ate);
   const std::streamoff size = self.tellg();
   const std::streamoff tail = std::min<std::streamoff>(size, 64);
   std::string bytes(static_cast<size_t>(tail), '\0');

@@ -1,5 +1,6 @@
 #include "platform/socket.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +19,14 @@ bool IsIPv6Socket(std::intptr_t socket) {
   socklen_t length = sizeof address;
   return ::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
          address.ss_family == AF_INET6;
+}
+
+int LocalPort(std::intptr_t socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
 }
 
 }  // namespace kv::platform

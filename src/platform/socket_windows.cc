@@ -1,4 +1,5 @@
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include "platform/socket.h"
 
@@ -21,6 +22,14 @@ bool IsIPv6Socket(std::intptr_t socket) {
   int length = sizeof address;
   return ::getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
          address.ss_family == AF_INET6;
+}
+
+int LocalPort(std::intptr_t socket) {
+  sockaddr_storage address{};
+  int length = sizeof address;
+  if (::getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
 }
 
 }  // namespace kv::platform

@@ -3,8 +3,9 @@
 // that a program is at its path at every moment and a power cut leaves the
 // old or the new version, never a part of one. The previous version stays
 // as P + ".old" until Cleanup. On Windows the running program cannot be
-// overwritten or linked, only renamed: Replace moves it aside to P + ".old",
-// which can be deleted only once that copy has exited.
+// overwritten or linked, only renamed: Replace moves it aside to P + ".old"
+// and the new file to P (P is missing between those two renames), and
+// P + ".old" can be deleted only once that copy has exited.
 // A StagedFile belongs to one thread; the functions are safe from any
 // thread, but two replacements of the same program must not overlap.
 #pragma once

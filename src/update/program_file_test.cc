@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "update/test_program_file.h"
 
 namespace kv::update {
 namespace {
@@ -17,25 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using kv::testing::TempDir;
 
-std::string Read(const std::string& path) {
-  auto text = ReadWholeFile(path);
-  return text ? *text : "<" + text.error().Text() + ">";
-}
+using testing::Stage;
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-StagedFile Stage(const std::string& program, std::string_view bytes) {
-  auto staged = StagedFile::Create(program);
-  EXPECT_TRUE(staged.ok()) << staged.error().Text();
-  EXPECT_TRUE(staged->Write(bytes).ok());
-  EXPECT_TRUE(staged->Finish().ok());
-  return std::move(*staged);
-}
+std::string Read(const std::string& path) { return testing::ReadOrWhy(path); }
+std::vector<std::string> Names(const std::string& folder) { return testing::FolderNames(folder); }
 
 TEST(ProgramFileTest, ReplaceKeepsThePreviousVersionAsOld) {
   TempDir dir;

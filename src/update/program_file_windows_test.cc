@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "base/atomic_file.h"
-#include "base/folder_listing.h"
 #include "platform/child_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "update/program_file.h"
+#include "update/test_program_file.h"
 
 namespace kv::update {
 namespace {
@@ -18,27 +18,10 @@ using namespace std::chrono_literals;
 using kv::testing::ScopedEnv;
 using kv::testing::TempDir;
 
-std::string Read(const std::string& path) {
-  auto text = ReadWholeFile(path);
-  return text ? *text : "<" + text.error().Text() + ">";
-}
+using testing::Stage;
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  if (auto entries = ListFolder(folder)) {
-    for (const auto& entry : *entries) names.push_back(entry.name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-StagedFile Stage(const std::string& program, std::string_view bytes) {
-  auto staged = StagedFile::Create(program);
-  EXPECT_TRUE(staged.ok()) << staged.error().Text();
-  EXPECT_TRUE(staged->Write(bytes).ok());
-  EXPECT_TRUE(staged->Finish().ok());
-  return std::move(*staged);
-}
+std::string Read(const std::string& path) { return testing::ReadOrWhy(path); }
+std::vector<std::string> Names(const std::string& folder) { return testing::FolderNames(folder); }
 
 // A copy of the test program in a folder with a non-ASCII name, as an
 // install below a user's profile would be. (Windows starts no program from

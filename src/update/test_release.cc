@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
+#include "base/atomic_file.h"
+
 namespace kv::update::testing {
 
 TestSigner::TestSigner() {
@@ -39,6 +43,12 @@ std::string Sha256Hex(std::string_view bytes) {
   char hex[crypto_hash_sha256_BYTES * 2 + 1];
   sodium_bin2hex(hex, sizeof(hex), digest, sizeof(digest));
   return hex;
+}
+
+std::string VersionedProgram(const std::string& binary, const std::string& version) {
+  auto bytes = ReadWholeFile(binary);
+  EXPECT_TRUE(bytes.ok()) << bytes.error().Text();
+  return bytes.value_or("") + "\nKV_TEST_VERSION=" + version + "\n";
 }
 
 }  // namespace kv::update::testing

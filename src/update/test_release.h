@@ -26,6 +26,9 @@ class TestSigner {
 };
 
 std::string Base64(std::string_view bytes);
+// The program at `binary` (korvel-companion-versioned) made to report
+// `version`: a trailer line its start-up reads.
+std::string VersionedProgram(const std::string& binary, const std::string& version);
 // The SHA-256 of `bytes` as 64 lower-case hex digits.
 std::string Sha256Hex(std::string_view bytes);
 

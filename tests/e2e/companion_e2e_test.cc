@@ -20,6 +20,7 @@
 #include "base/http_client.h"
 #include "base/json_record.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/fake_anthropic.h"
 #include "support/local_server.h"
 #include "support/lua_canon.h"
@@ -108,12 +109,7 @@ class CompanionTest : public ::testing::Test {
   }
 
   static bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return done();
+    return testing::Eventually(done, limit, 20ms);
   }
 
   // A save of Thrall-Whitemane in the game's format.

@@ -16,6 +16,7 @@
 #include "base/http_client.h"
 #include "base/json_parse.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/fake_release_host.h"
 #include "support/local_server.h"
 #include "support/temp_dir.h"
@@ -25,20 +26,13 @@ namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Eventually;
 namespace fs = std::filesystem;
 using json::Json;
 
 // The test program made to report `version` (see versioned_main.cc).
 std::string ProgramBytes(const std::string& version) {
-  return *ReadWholeFile(KV_VERSIONED_BINARY) + "\nKV_TEST_VERSION=" + version + "\n";
-}
-
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
+  return update::testing::VersionedProgram(KV_VERSIONED_BINARY, version);
 }
 
 class SelfUpdateTest : public ::testing::Test {

@@ -1,10 +1,9 @@
 #include "support/local_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
+
+#include "platform/net.h"
+#include "platform/socket.h"
 
 namespace kv::testing {
 
@@ -31,22 +30,15 @@ void LocalServer::Serve(const Context& ctx, const web::Request& request, web::Re
 }
 
 void LocalServer::Start() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 512) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    throw std::runtime_error("can't bind a test server");
-  }
-  port_ = ntohs(addr.sin_port);
+  auto fd = platform::ListenTCP("127.0.0.1", 0);
+  if (!fd) throw std::runtime_error("can't bind a test server: " + fd.error().Text());
+  port_ = platform::LocalPort(*fd);
   server_ = std::make_unique<web::HttpServer>(
       [this](const Context& ctx, const web::Request& request, web::Response& response) {
         Serve(ctx, request, response);
       },
       web::ServerOptions{.workers = 32});
-  thread_ = std::thread([this, fd] { (void)server_->Serve(fd); });
+  thread_ = std::thread([this, fd = *fd] { (void)server_->Serve(fd); });
 }
 
 std::string LocalServer::url(const std::string& path) const {
@@ -54,17 +46,10 @@ std::string LocalServer::url(const std::string& path) const {
 }
 
 int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
+  auto fd = platform::ListenTCP("127.0.0.1", 0);
+  if (!fd) return 0;
+  const int port = platform::LocalPort(*fd);
+  platform::CloseSocket(*fd);
   return port;
 }
 
