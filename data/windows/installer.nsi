@@ -74,8 +74,8 @@ Page custom StartupPage StartupPageLeave
 !insertmacro MUI_LANGUAGE "English"
 
 ; A running copy holds its program file open, so the file can't be opened
-; for writing. Asks the player to quit it, as often as they like; false
-; (and the player told) when they would rather stop here.
+; for writing. Asks the player to quit it, as often as they like; pushes 1
+; once the file is free (or absent), 0 when the player chose Cancel.
 !macro DefineProgramFree un
 Function ${un}ProgramFree
   ${DoWhile} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
