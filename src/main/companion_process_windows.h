@@ -23,8 +23,6 @@
 
 namespace kv::testing {
 
-using namespace std::chrono_literals;
-
 // An inheritable handle for the child's standard output or error: a file.
 inline WindowsHandle OutputFile(const std::string& path) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -36,8 +34,8 @@ inline WindowsHandle OutputFile(const std::string& path) {
 class Companion {
  public:
   Companion(const std::string& program, const std::string& folder, const std::vector<std::string>& args)
-      : out_path_(folder + "/out.txt"), err_path_(folder + "/err.txt") {
-    WindowsHandle out = OutputFile(out_path_), err = OutputFile(err_path_);
+      : err_path_(folder + "/err.txt") {
+    WindowsHandle out = OutputFile(folder + "/out.txt"), err = OutputFile(err_path_);
     std::vector<std::wstring> wide{*Widen(program)};
     for (const auto& arg : args) wide.push_back(*Widen(arg));
     std::wstring command = platform::JoinCommandLine(wide);
@@ -53,7 +51,7 @@ class Companion {
     ::CloseHandle(info.hThread);
   }
   ~Companion() {
-    if (!Exited(0ms)) ::TerminateProcess(process_.get(), 1);
+    if (!Exited(std::chrono::milliseconds(0))) ::TerminateProcess(process_.get(), 1);
     ::WaitForSingleObject(process_.get(), 5000);
   }
 
@@ -65,25 +63,24 @@ class Companion {
     return code;
   }
   std::string Errors() const { return ReadWholeFile(err_path_).value_or(""); }
-  std::string Output() const { return ReadWholeFile(out_path_).value_or(""); }
 
  private:
-  std::string out_path_, err_path_;
+  std::string err_path_;
   WindowsHandle process_;
 };
 
 inline Result<http::Response> GetState(int port, const std::string& token = "") {
-  http::Request request{.url = fmt::format("http://127.0.0.1:{}/api/state", port), .timeout = 2s};
+  http::Request request{.url = fmt::format("http://127.0.0.1:{}/api/state", port), .timeout = std::chrono::seconds(2)};
   if (!token.empty()) request.headers = {{"Cookie", std::string(app::kCookieName) + "=" + token}};
   return http::Client().Do(Context::Background(), request);
 }
 
 // Waits until a copy answers on `port` (401 without the cookie).
 inline bool Listening(int port, Companion& run) {
-  for (int i = 0; i < 600 && !run.Exited(0ms); ++i) {
+  for (int i = 0; i < 600 && !run.Exited(std::chrono::milliseconds(0)); ++i) {
     auto state = GetState(port);
     if (state.ok() && state->status == 401) return true;
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
 }
