@@ -36,6 +36,9 @@ set_target_properties(PkgConfig::SODIUM PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 add_library(PkgConfig::RE2 ALIAS re2::re2)
 
+# The program file's icon is a resource, compiled by windres.
+enable_language(RC)
+
 include(cmake/kv.cmake)
 
 if(KV_BUILD_TESTS)
@@ -58,16 +61,28 @@ endfunction()
 function(kv_program_test)
 endfunction()
 
-# kv_windows_test(NAME SOURCES... LIBS...): one GoogleTest program run whole
-# under Wine (a Wine start per test case would cost more than the tests).
+# kv_windows_test(NAME [DISPLAY] SOURCES... LIBS...): one GoogleTest program
+# run whole under Wine (a Wine start per test case would cost more than the
+# tests). With DISPLAY it runs on a display of its own (Xvfb), which Wine
+# needs for windows; alone, so that Wine's desktop process of the shared
+# prefix comes up with that display.
+find_program(KV_XVFB_RUN xvfb-run)
 function(kv_windows_test name)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_DISPLAY)
+    if(NOT KV_XVFB_RUN)
+      message(FATAL_ERROR "${name} needs xvfb-run (Debian package xvfb; scripts/deps.sh installs it)")
+    endif()
+    add_test(NAME ${name} COMMAND ${KV_XVFB_RUN} -a ${KV_WINE} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "unit;windows" FIXTURES_REQUIRED wine TIMEOUT 300
     ENVIRONMENT "${kv_wine_env}")
