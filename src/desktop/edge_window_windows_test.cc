@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/edge_app.h"
-#include "desktop/edge_stand_in.h"
+#include "desktop/edge_stand_in_test_fixture.h"
 
 namespace kv::desktop {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "desktop/edge_stand_in.h"
+#include "desktop/edge_stand_in_test_fixture.h"
 #include "desktop/new_shell.h"
 #include "desktop/tray_shell.h"
 
