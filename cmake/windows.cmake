@@ -1,6 +1,6 @@
 # The Windows x86-64 cross build (the windows preset, cmake/mingw-w64.cmake):
-# the libraries come from scripts/windows-deps.sh. It builds the modules
-# whose Windows layer exists so far, and their tests, which run under Wine.
+# the libraries come from scripts/windows-deps.sh. It builds every module,
+# korvel-companion.exe, and the tests of the Windows layer, run under Wine.
 set(kv_deps ${KV_WINDOWS_DEPS}/prefix)
 if(NOT EXISTS ${kv_deps}/lib/libsodium.a)
   message(FATAL_ERROR "No Windows libraries in ${kv_deps}: run bash scripts/windows-deps.sh first")
@@ -35,6 +35,15 @@ set_target_properties(PkgConfig::SODIUM PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${kv_deps}/include
   INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 add_library(PkgConfig::RE2 ALIAS re2::re2)
+add_library(PNG::PNG STATIC IMPORTED)
+set_target_properties(PNG::PNG PROPERTIES
+  IMPORTED_LOCATION ${kv_deps}/lib/libpng16.a
+  INTERFACE_INCLUDE_DIRECTORIES ${kv_deps}/include
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+add_library(PkgConfig::QRENCODE STATIC IMPORTED)
+set_target_properties(PkgConfig::QRENCODE PROPERTIES
+  IMPORTED_LOCATION ${kv_deps}/lib/libqrencode.a
+  INTERFACE_INCLUDE_DIRECTORIES ${kv_deps}/include)
 
 # The program file's icon is a resource, compiled by windres.
 enable_language(RC)
@@ -108,5 +117,8 @@ add_subdirectory(src/wow)
 add_subdirectory(src/endgame)
 add_subdirectory(src/bnet)
 add_subdirectory(src/engine)
+add_subdirectory(src/contribute)
+add_subdirectory(src/update)
+add_subdirectory(src/app)
 add_subdirectory(src/desktop)
 add_subdirectory(src/main)

@@ -2,7 +2,8 @@
 # Installs what the Windows build needs, from Debian packages only: the
 # mingw-w64 cross compiler, Wine to run the tests, Debian's mingw zlib, and
 # the header-only libraries. The libraries Debian has no mingw package of
-# (RE2, libsodium, libcurl with the Windows TLS back end, GoogleTest) are
+# (RE2, libsodium, libcurl with the Windows TLS back end, libpng, libqrencode,
+# GoogleTest) are
 # cross-built from Debian 12's own source packages into FOLDER/prefix
 # (default build/windows-deps). Each one built is remembered by its version,
 # so running this again builds nothing.
@@ -20,6 +21,8 @@ host=x86_64-w64-mingw32
 re2_upstream=20220601
 sodium_upstream=1.0.18
 curl_upstream=7.88.1
+png_upstream=1.6.39
+qrencode_upstream=4.1.1
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -62,16 +65,24 @@ built() { [ -f "$(stamp "$1")" ]; }
 mark_built() { mkdir -p "$prefix/.built"; touch "$(stamp "$1")"; }
 
 # fetch NAME VERSION: unpacks Debian's source package into $out/src and
-# prints the folder.
+# prints the folder. Should a mirror lack Debian's own changes (the
+# .debian.tar), the upstream tarball it did fetch is unpacked, with a warning.
 fetch() {
-  local name="$1" version="$2" dir="$out/src/$1-$2"
+  local name="$1" version="$2" dir="$out/src/$1-$2" work="$out/src/fetch-$1"
   if [ ! -d "$dir" ]; then
-    rm -rf "$out/src/fetch-$1" && mkdir -p "$out/src/fetch-$1"
-    (cd "$out/src/fetch-$1" && apt-get source -q --only-source "$name=$version" >&2)
+    rm -rf "$work" && mkdir -p "$work"
+    if ! (cd "$work" && apt-get source -q --only-source "$name=$version" >&2); then
+      local orig
+      orig="$(find "$work" -maxdepth 1 -name '*.orig.tar.*' | head -n1)"
+      [ -n "$orig" ] || { echo "Could not fetch the source of $name $version" >&2; return 1; }
+      echo "warning: Debian's changes to $name $version could not be fetched; building its upstream source" >&2
+      find "$work" -mindepth 1 -maxdepth 1 -type d -exec rm -rf {} +
+      tar -xf "$orig" -C "$work"
+    fi
     local unpacked
-    unpacked="$(find "$out/src/fetch-$1" -mindepth 1 -maxdepth 1 -type d | head -n1)"
+    unpacked="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)"
     mv "$unpacked" "$dir"
-    rm -rf "$out/src/fetch-$1"
+    rm -rf "$work"
   fi
   echo "$dir"
 }
@@ -89,13 +100,23 @@ cross_cmake() {  # cross_cmake SOURCE BUILD [cmake options...]
 }
 
 # source_version NAME UPSTREAM: the newest version of Debian's source
-# package NAME whose upstream part is UPSTREAM.
+# package NAME whose upstream part is UPSTREAM that this machine's mirror
+# holds whole (a security revision may be listed before the mirror has it);
+# else the newest one listed.
 source_version() {
-  local v
-  v="$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | grep -E "^([0-9]+:)?$2[+-]" |
-       sort -V | tail -n1)"
-  [ -n "$v" ] || { echo "Debian has no source of $1 $2 here" >&2; return 1; }
-  echo "$v"
+  local versions v probe
+  versions="$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' |
+              grep -E "^([0-9]+:)?$2[+-]" | sort -Vr || true)"
+  [ -n "$versions" ] || { echo "Debian has no source of $1 $2 here" >&2; return 1; }
+  probe="$(mktemp -d)"
+  for v in $versions; do
+    if (cd "$probe" && apt-get source -q --only-source --download-only "$1=$v" >/dev/null 2>&1); then
+      rm -rf "$probe"; echo "$v"; return 0
+    fi
+    rm -rf "${probe:?}"/*
+  done
+  rm -rf "$probe"
+  echo "$versions" | head -n1
 }
 
 # The versions last built, so that a second run needs no package lists.
@@ -105,11 +126,15 @@ if [ -f "$versions_file" ]; then
   . "$versions_file"
 fi
 if [ -z "${re2_version:-}" ] || [ -z "${sodium_version:-}" ] || [ -z "${curl_version:-}" ] ||
-   ! built "re2-$re2_version" || ! built "libsodium-$sodium_version" || ! built "curl-$curl_version"; then
+   [ -z "${png_version:-}" ] || [ -z "${qrencode_version:-}" ] ||
+   ! built "re2-$re2_version" || ! built "libsodium-$sodium_version" || ! built "curl-$curl_version" ||
+   ! built "libpng-$png_version" || ! built "qrencode-$qrencode_version"; then
   add_source_types
   re2_version="$(source_version re2 "$re2_upstream")"
   sodium_version="$(source_version libsodium "$sodium_upstream")"
   curl_version="$(source_version curl "$curl_upstream")"
+  png_version="$(source_version libpng1.6 "$png_upstream")"
+  qrencode_version="$(source_version qrencode "$qrencode_upstream")"
 fi
 mkdir -p "$prefix/include" "$prefix/lib"
 
@@ -154,6 +179,23 @@ if ! built "curl-$curl_version"; then
   mark_built "curl-$curl_version"
 fi
 
+# libpng and libqrencode: the phone page's QR code picture.
+if ! built "libpng-$png_version"; then
+  echo "== libpng $png_version"
+  src="$(fetch libpng1.6 "$png_version")"
+  cross_cmake "$src" "$out/build/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DZLIB_LIBRARY=/usr/$host/lib/libz.a \
+    -DZLIB_INCLUDE_DIR=/usr/$host/include -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
+  mark_built "libpng-$png_version"
+fi
+
+if ! built "qrencode-$qrencode_version"; then
+  echo "== libqrencode $qrencode_version"
+  src="$(fetch qrencode "$qrencode_version")"
+  cross_cmake "$src" "$out/build/qrencode" -DWITH_TOOLS=OFF -DWITH_TESTS=OFF -DWITHOUT_PNG=ON
+  mark_built "qrencode-$qrencode_version"
+fi
+
 gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
 if ! built "googletest-$gtest_version"; then
   echo "== GoogleTest $gtest_version"
@@ -161,6 +203,6 @@ if ! built "googletest-$gtest_version"; then
   mark_built "googletest-$gtest_version"
 fi
 
-printf 're2_version=%q\nsodium_version=%q\ncurl_version=%q\n' \
-  "$re2_version" "$sodium_version" "$curl_version" > "$versions_file"
+printf 're2_version=%q\nsodium_version=%q\ncurl_version=%q\npng_version=%q\nqrencode_version=%q\n' \
+  "$re2_version" "$sodium_version" "$curl_version" "$png_version" "$qrencode_version" > "$versions_file"
 echo "Windows libraries ready in $prefix"

@@ -7,7 +7,10 @@
 
 namespace kv::platform {
 
-// Shows `text` and waits until the user closes the box.
+// Shows `text` and waits until the user closes the box; nothing when
+// standard error goes to a pipe, a file or a console, where the caller
+// prints it (a script or launcher reads it there, and no box waits for a
+// click nobody makes).
 void ShowFatalError(const std::string& text);
 
 }  // namespace kv::platform

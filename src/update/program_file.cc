@@ -5,16 +5,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "base/atomic_file.h"
-#include "base/go_text.h"
-#include "platform/child_program.h"
-#include "update/version.h"
 
 namespace kv::update {
 namespace {
@@ -57,8 +53,7 @@ constexpr uint16_t kOwnMachine =
 #error "no ELF machine number for this processor"
 #endif
 
-// How long a new version may take to say which version it is.
-constexpr std::chrono::seconds kVersionWait{20};
+}  // namespace
 
 Status CheckMachine(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -76,8 +71,6 @@ Status CheckMachine(const std::string& path) {
   return Ok();
 }
 
-}  // namespace
-
 Result<StagedFile> StagedFile::Create(const std::string& program_path) {
   const std::string folder = FolderOf(program_path);
   std::string name = folder + "/" + std::string(kStagingPrefix) + "XXXXXX";
@@ -90,16 +83,20 @@ Result<StagedFile> StagedFile::Create(const std::string& program_path) {
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : path_(std::exchange(other.path_, std::string())), fd_(std::exchange(other.fd_, -1)) {}
+    : path_(std::exchange(other.path_, std::string())), file_(std::exchange(other.file_, kClosed)) {}
 
 StagedFile::~StagedFile() {
-  if (fd_ >= 0) ::close(fd_);
+  CloseFile();
   if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+void StagedFile::CloseFile() {
+  if (file_ != kClosed) ::close(std::exchange(file_, kClosed));
 }
 
 Status StagedFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(file_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return PathError("write", path_, errno);
@@ -110,25 +107,10 @@ Status StagedFile::Write(std::string_view bytes) {
 }
 
 Status StagedFile::Finish() {
-  if (::fchmod(fd_, 0755) != 0) return PathError("chmod", path_, errno);
-  if (::fsync(fd_) != 0) return PathError("sync", path_, errno);
-  const int rc = ::close(fd_);
-  fd_ = -1;
+  if (::fchmod(file_, 0755) != 0) return PathError("chmod", path_, errno);
+  if (::fsync(file_) != 0) return PathError("sync", path_, errno);
+  const int rc = ::close(std::exchange(file_, kClosed));
   if (rc != 0) return PathError("close", path_, errno);
-  return Ok();
-}
-
-Status CheckProgram(const std::string& path, std::string_view version) {
-  if (auto machine = CheckMachine(path); !machine) return machine;
-  auto reported = platform::RunForOutput({path, "-version"}, kVersionWait);
-  if (!reported) return Error::Wrap("the update does not start on this computer", reported.error());
-  std::string text = *reported;
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  const auto got = ParseVersion(text);
-  if (!got || got != ParseVersion(version)) {
-    return Error("the update says it is version " + quote(text) + ", not " + std::string(version) +
-                 ": not installed");
-  }
   return Ok();
 }
 
@@ -156,19 +138,6 @@ Status RollBack(const std::string& program_path) {
     return Error::Wrap("can't bring back the old version", copied.error());
   }
   return Ok();
-}
-
-void Cleanup(const std::string& program_path) {
-  std::error_code ec;
-  std::filesystem::remove(program_path + ".old", ec);
-  const std::filesystem::path folder = FolderOf(program_path);
-  for (auto it = std::filesystem::directory_iterator(folder, ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (it->path().filename().string().starts_with(kStagingPrefix)) {
-      std::error_code ignored;
-      std::filesystem::remove(it->path(), ignored);
-    }
-  }
 }
 
 }  // namespace kv::update
