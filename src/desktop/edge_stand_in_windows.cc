@@ -1,9 +1,12 @@
 // edge_stand_in.exe: stands in for msedge.exe in the desktop tests. Each
 // start appends its command line (UTF-8) to "command-lines.txt" beside the
-// program and shows a plain window until that is closed.
+// program and shows a plain window until that is closed; with
+// "--browser-window" also a window titled as one of Edge's browser windows,
+// in front.
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "base/wide_text.h"
 
@@ -23,8 +26,12 @@ void NoteCommandLine() {
   ::CloseHandle(file);
 }
 
+int open_windows = 0;
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_DESTROY) {
+  if (message == WM_CREATE) ++open_windows;
+  // The last window closed ends the program.
+  if (message == WM_DESTROY && --open_windows == 0) {
     ::PostQuitMessage(0);
     return 0;
   }
@@ -45,6 +52,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
                                         480, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   ::ShowWindow(window, SW_SHOWNORMAL);
+  if (std::wstring_view(::GetCommandLineW()).find(L"--browser-window") != std::wstring_view::npos) {
+    const HWND browser = ::CreateWindowExW(0, L"EdgeStandIn", L"Battle.net - Microsoft\u200b Edge",
+                                           WS_OVERLAPPEDWINDOW, 200, 200, 640, 480, nullptr, nullptr, instance, nullptr);
+    ::ShowWindow(browser, SW_SHOWNORMAL);
+  }
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&message);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <string_view>
 #include <vector>
 
 #include "base/wide_text.h"
@@ -15,8 +16,12 @@ using namespace std::chrono_literals;
 // request starts it again.
 constexpr auto kOpening = 15s;
 
+// The dashboard's page title, which its app window shows.
+constexpr std::wstring_view kDashboardTitle = L"Wayloom Companion";
+
 // The visible top-level windows of `process_id` that no other window owns:
-// Edge's app and browser windows, not its hidden helpers or pop-ups.
+// Edge's app and browser windows, not its hidden helpers or pop-ups; front
+// to back.
 std::vector<HWND> WindowsOf(DWORD process_id) {
   struct Search {
     DWORD process_id;
@@ -34,6 +39,18 @@ std::vector<HWND> WindowsOf(DWORD process_id) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// The dashboard among `windows`: the frontmost showing its title, else the
+// frontmost (a link of the dashboard may have opened a browser window of the
+// same Edge).
+HWND DashboardAmong(const std::vector<HWND>& windows) {
+  for (const HWND window : windows) {
+    wchar_t title[64];
+    const int n = ::GetWindowTextW(window, title, std::size(title));
+    if (std::wstring_view(title, n).starts_with(kDashboardTitle)) return window;
+  }
+  return windows.front();
 }
 
 }  // namespace
@@ -55,7 +72,7 @@ Status EdgeWindow::Show() {
   if (process_ && process_->Running()) {
     const std::vector<HWND> windows = WindowsOf(process_->id);
     if (!windows.empty()) {
-      const HWND window = windows.front();
+      const HWND window = DashboardAmong(windows);
       // Asynchronous, so a busy Edge never holds up the caller (the tray).
       ::ShowWindowAsync(window, ::IsIconic(window) ? SW_RESTORE : SW_SHOW);
       ::SetForegroundWindow(window);

@@ -52,6 +52,21 @@ TEST(EdgeWindowTest, AWindowStillOpeningIsNotStartedTwice) {
   EXPECT_EQ(edge.CommandLines().size(), 1u);
 }
 
+TEST(EdgeWindowTest, TheDashboardIsRaisedRatherThanABrowserWindowOfTheSameEdge) {
+  EdgeStandIn edge;
+  ASSERT_TRUE(edge.copied());
+  auto line = EdgeAppCommandLine({.edge = edge.path(), .start_url = "http://127.0.0.1:1/", .data_folder = "C:/w"});
+  ASSERT_TRUE(line.ok());
+  EdgeWindow window(*line + L" --browser-window");
+  ASSERT_TRUE(window.Show().ok());
+  ASSERT_TRUE(edge.WaitFor([] { return EdgeStandIn::Windows().size() == 2; }));
+  const HWND dashboard = ::FindWindowW(L"EdgeStandIn", L"Wayloom Companion");
+  ASSERT_NE(dashboard, nullptr);
+  ::ShowWindow(dashboard, SW_MINIMIZE);
+  ASSERT_TRUE(window.Show().ok());
+  EXPECT_TRUE(edge.WaitFor([&] { return !::IsIconic(dashboard); }));
+}
+
 TEST(EdgeWindowTest, AMissingEdgeIsAnError) {
   EdgeWindow window(L"\"C:\\no such folder\\msedge.exe\" --app=http://127.0.0.1:1/");
   const Status shown = window.Show();

@@ -52,8 +52,10 @@ struct TrayIcon::State {
     data.uCallbackMessage = kTrayCallbackMessage;
     data.hIcon = icon;
     std::wcsncpy(data.szTip, kTooltip, std::size(data.szTip) - 1);
-    // Fails while no taskbar is there; TaskbarCreated tries again.
-    added = ::Shell_NotifyIconW(NIM_ADD, &data);
+    // Fails while no taskbar is there (TaskbarCreated tries again), and
+    // when the taskbar kept the icon (TaskbarCreated also comes with a
+    // change of screen scale): that icon is brought up to date.
+    added = ::Shell_NotifyIconW(NIM_ADD, &data) || ::Shell_NotifyIconW(NIM_MODIFY, &data);
     if (!added) return;
     data.uVersion = NOTIFYICON_VERSION_4;
     ::Shell_NotifyIconW(NIM_SETVERSION, &data);
