@@ -45,6 +45,9 @@ set_target_properties(PkgConfig::QRENCODE PROPERTIES
   IMPORTED_LOCATION ${kv_deps}/lib/libqrencode.a
   INTERFACE_INCLUDE_DIRECTORIES ${kv_deps}/include)
 
+# The program file's icon is a resource, compiled by windres.
+enable_language(RC)
+
 include(cmake/kv.cmake)
 
 if(KV_BUILD_TESTS)
@@ -68,16 +71,32 @@ endfunction()
 function(kv_program_test)
 endfunction()
 
-# kv_windows_test(NAME SOURCES... LIBS...): one GoogleTest program run whole
-# under Wine (a Wine start per test case would cost more than the tests).
+# kv_windows_test(NAME [DISPLAY] SOURCES... LIBS...): one GoogleTest program
+# run whole under Wine (a Wine start per test case would cost more than the
+# tests). With DISPLAY it runs on a display of its own (Xvfb), which Wine
+# needs for windows: alone, once the prefix's Wine processes have ended
+# (wineserver -w), so that the prefix's desktop process comes up anew with
+# that display rather than staying the one a test without windows started.
+find_program(KV_XVFB_RUN xvfb-run)
+find_program(KV_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 function(kv_windows_test name)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_DISPLAY)
+    if(NOT KV_XVFB_RUN OR NOT KV_WINESERVER)
+      message(FATAL_ERROR "${name} needs xvfb-run and wineserver (Debian packages xvfb, which "
+                          "scripts/deps.sh installs, and wine64, which scripts/windows-deps.sh installs)")
+    endif()
+    add_test(NAME ${name} COMMAND sh -c "\"$1\" -w && exec \"$2\" -a \"$3\" \"$4\""
+             sh ${KV_WINESERVER} ${KV_XVFB_RUN} ${KV_WINE} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "unit;windows" FIXTURES_REQUIRED wine TIMEOUT 300
     ENVIRONMENT "${kv_wine_env}")
