@@ -54,6 +54,7 @@ bool HandOver(int64_t port, const std::string& token, const std::string& start_u
   auto probe = client.Do(Context::Background(), {.url = base + "/api/state", .timeout = 1s, .max_reply = 64 << 10});
   // Only this program answers 401 to a caller without the cookie.
   if (!probe.ok() || probe->status != 401) return false;
+  platform::LetRunningCopyTakeFocus();
   auto raised = client.Do(Context::Background(),
                           {.method = "POST",
                            .url = base + "/api/window",

@@ -219,6 +219,8 @@ void PrepareProcess() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+void LetRunningCopyTakeFocus() {}
+
 OpenOutcome OpenBrowser(const std::string& url) {
   return RunOpener({"xdg-open", url}, std::chrono::seconds(3));
 }

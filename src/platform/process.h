@@ -37,6 +37,12 @@ OpenOutcome RunOpener(const std::vector<std::string>& argv, std::chrono::millise
 // keeps few arenas.
 void PrepareProcess();
 
+// Lets the copy of this program that is already running bring its window to
+// the front when this copy, just started by the player, hands over to it
+// (Windows gives the foreground only to the program the player started and
+// to those it allows). Nothing to do elsewhere.
+void LetRunningCopyTakeFocus();
+
 // Removes `name` from this process's environment (and so from what the
 // programs it starts inherit).
 void UnsetEnvironmentVariable(const char* name);

@@ -111,6 +111,8 @@ void PrepareProcess() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+void LetRunningCopyTakeFocus() { ::AllowSetForegroundWindow(ASFW_ANY); }
+
 // The shell's own opener, started without waiting: it hands the address to
 // the default browser.
 OpenOutcome OpenBrowser(const std::string& url) {
