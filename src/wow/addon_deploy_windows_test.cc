@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,20 +93,52 @@ TEST_F(AddonDeployWindowsTest, WaitsOutABriefHoldOnAFileInside) {
   EXPECT_EQ(ReadWholeFile(addon_ + "/Core.lua").value_or(""), "-- new\n");
 }
 
+// Sets the game's InstallPath in the 32-bit view of the machine's registry,
+// where the game's installer writes it, for the life of the object.
+class RegisteredInstallPath {
+ public:
+  explicit RegisteredInstallPath(const std::wstring& value) {
+    EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key_, L"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  ~RegisteredInstallPath() {
+    ::RegDeleteValueW(key_, L"InstallPath");
+    ::RegCloseKey(key_);
+  }
+
+ private:
+  static constexpr wchar_t kKey[] = L"SOFTWARE\\WOW6432Node\\Blizzard Entertainment\\World of Warcraft";
+  HKEY key_ = nullptr;
+};
+
 TEST(CandidateRootsWindowsTest, TheRegistrysFolderComesFirst) {
-  constexpr wchar_t kKey[] = L"SOFTWARE\\WOW6432Node\\Blizzard Entertainment\\World of Warcraft";
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::wstring value = L"D:\\Игры\\World of Warcraft\\_classic_era_\\";
-  ::RegSetValueExW(key, L"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  const auto roots = CandidateRoots();
-  ::RegDeleteValueW(key, L"InstallPath");
-  ::RegCloseKey(key);
+  std::vector<std::string> roots;
+  {
+    const RegisteredInstallPath registered(L"D:\\Игры\\World of Warcraft\\_classic_era_\\");
+    roots = CandidateRoots();
+  }
   ASSERT_FALSE(roots.empty());
   EXPECT_EQ(roots.front(), "D:/Игры/World of Warcraft");
   EXPECT_EQ(roots.at(1), "C:/Program Files (x86)/World of Warcraft");
+}
+
+// A game moved or removed since its installer wrote the registry: the
+// search goes on to the usual folders and finds the game there.
+TEST(CandidateRootsWindowsTest, ARegisteredFolderThatIsGoneIsPassedOver) {
+  constexpr char kRoot[] = "C:/Games/World of Warcraft";
+  ASSERT_TRUE(WriteFileAtomic(std::string(kRoot) + "/_classic_era_/WTF/Config.wtf", "SET locale \"enUS\"\n").ok());
+  std::vector<Install> installs;
+  {
+    const RegisteredInstallPath registered(L"C:\\Games\\Moved away\\World of Warcraft\\_classic_era_\\");
+    installs = Detect();
+  }
+  (void)RemoveTree(kRoot);
+  std::vector<std::string> roots;
+  for (const auto& install : installs) roots.push_back(install.root);
+  EXPECT_THAT(roots, ::testing::Contains(kRoot));
+  EXPECT_THAT(roots, ::testing::Not(::testing::Contains(::testing::HasSubstr("Moved away"))));
 }
 
 }  // namespace
