@@ -21,22 +21,21 @@ add_custom_command(OUTPUT ${kv_shipped_program}
   COMMENT "Stripping korvel-companion.exe for the downloads"
   VERBATIM)
 
-# The installer, with the program's icon once the repository has one
-# (until then NSIS's own).
+# The installer, with the program's icon and the side picture of its last
+# page (both made by scripts/make-windows-icon.sh).
 set(kv_installer ${PROJECT_BINARY_DIR}/${kv_download_name}-setup.exe)
 set(kv_installer_script ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi)
 set(kv_icon ${PROJECT_SOURCE_DIR}/data/icons/wayloom.ico)
+set(kv_side_picture ${PROJECT_SOURCE_DIR}/data/windows/installer-side.bmp)
 set(kv_nsis_defines
   -DVERSION=${PROJECT_VERSION}
   -DVERSION4=${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0
   -DPROGRAM=${kv_shipped_program}
   -DOUTFILE=${kv_installer}
-  -DWEB_DOMAIN=${KV_WEB_DOMAIN})
-set(kv_installer_inputs ${kv_shipped_program} ${kv_installer_script})
-if(EXISTS ${kv_icon})
-  list(APPEND kv_nsis_defines -DICON=${kv_icon})
-  list(APPEND kv_installer_inputs ${kv_icon})
-endif()
+  -DWEB_DOMAIN=${KV_WEB_DOMAIN}
+  -DICON=${kv_icon}
+  -DSIDE_PICTURE=${kv_side_picture})
+set(kv_installer_inputs ${kv_shipped_program} ${kv_installer_script} ${kv_icon} ${kv_side_picture})
 add_custom_command(OUTPUT ${kv_installer}
   # -WX: a warning (an unused function, a wrong option) fails the build.
   COMMAND ${KV_MAKENSIS} -V2 -WX ${kv_nsis_defines} ${kv_installer_script}

@@ -2,7 +2,7 @@
 ; rights, into %LOCALAPPDATA%\Programs\Wayloom Companion, with a Start menu
 ; entry, an optional start with Windows and an entry in Windows' list of apps.
 ; Made by the "installer" target (cmake/windows_package.cmake), which defines
-; VERSION, VERSION4, PROGRAM, OUTFILE, WEB_DOMAIN and, when there is one, ICON.
+; VERSION, VERSION4, PROGRAM, OUTFILE, WEB_DOMAIN, ICON and SIDE_PICTURE.
 ;
 ; Silent use: setup.exe /S [/STARTWITHWINDOWS] [/D=FOLDER]; uninstall.exe /S.
 ; A running copy is never stopped: the player is asked to quit it (a silent
@@ -45,10 +45,9 @@ VIAddVersionKey "FileDescription" "${PRODUCT} setup"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "LegalCopyright" "GNU General Public License, version 3 or later"
 
-!ifdef ICON
-  !define MUI_ICON "${ICON}"
-  !define MUI_UNICON "${ICON}"
-!endif
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
 !define MUI_ABORTWARNING
 !define MUI_ABORTWARNING_TEXT "Stop installing ${PRODUCT}? Nothing has been changed yet."
 
