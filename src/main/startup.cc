@@ -199,6 +199,7 @@ Build OwnBuild() { return {.version = KV_VERSION}; }
 int Main(const std::vector<std::string>& argv, const Build& build) {
   const std::string program = "korvel-companion";
   const auto parsed = ParseOptions({argv.begin() + (argv.empty() ? 0 : 1), argv.end()});
+  if (parsed.kind != ParseOutcome::Kind::kRun || parsed.options.print_version) platform::PrintToParentConsole();
   if (parsed.kind == ParseOutcome::Kind::kHelp) {
     std::fputs(UsageText(program).c_str(), stderr);
     return 0;

@@ -221,6 +221,8 @@ void PrepareProcess() {
 
 void LetRunningCopyTakeFocus() {}
 
+void PrintToParentConsole() {}
+
 OpenOutcome OpenBrowser(const std::string& url) {
   return RunOpener({"xdg-open", url}, std::chrono::seconds(3));
 }

@@ -43,6 +43,12 @@ void PrepareProcess();
 // to those it allows). Nothing to do elsewhere.
 void LetRunningCopyTakeFocus();
 
+// Lets what the program prints for its command line (-version, -help, a
+// bad option) reach the console it was typed into: a Windows window
+// program has no standard output of its own unless it was redirected.
+// Nothing to do elsewhere.
+void PrintToParentConsole();
+
 // Removes `name` from this process's environment (and so from what the
 // programs it starts inherit).
 void UnsetEnvironmentVariable(const char* name);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -112,6 +113,22 @@ void PrepareProcess() {
 }
 
 void LetRunningCopyTakeFocus() { ::AllowSetForegroundWindow(ASFW_ANY); }
+
+void PrintToParentConsole() {
+  const auto missing = [](DWORD which) {
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  };
+  // Redirected output stays where it was sent.
+  if (!missing(STD_OUTPUT_HANDLE) && !missing(STD_ERROR_HANDLE)) return;
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;  // started from Explorer: no console
+  if (missing(STD_OUTPUT_HANDLE) || ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) {
+    (void)std::freopen("CONOUT$", "w", stdout);
+  }
+  if (missing(STD_ERROR_HANDLE) || ::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR) {
+    (void)std::freopen("CONOUT$", "w", stderr);
+  }
+}
 
 // The shell's own opener, started without waiting: it hands the address to
 // the default browser.
