@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/respond.h"
 #include "app/sharing.h"
+#include "base/json_parse.h"
 #include "contract/clean.h"
 #include "contribute/problem_report.h"
 #include "platform/paths.h"
@@ -15,6 +16,12 @@ namespace kv::app {
 namespace {
 
 constexpr std::string_view kUnreadable = "that report couldn't be read: reload the page and try again";
+// What a report holds besides its screenshot, with room to spare: the
+// details, the activity log and the description.
+constexpr size_t kReportRoom = 512 << 10;
+// A screenshot's text at least this long is taken from the request as it
+// stands.
+constexpr size_t kScreenshotTextSize = 64 << 10;
 
 // The preview's answer.
 struct issuePreview {
@@ -93,27 +100,23 @@ void Sharing::handleIssuePreview(const Context&, const web::Request& req, web::R
 }
 
 void Sharing::handleIssueSend(const Context& ctx, const web::Request& req, web::Response& res, const PathValues&) {
-  contribute::issueRequest body;
-  json::Json value;
-  if (auto read = readJSONValue(req, value, contribute::kMaxIssueBody); !read) {
+  auto request_text = req.Body(contribute::kMaxIssueBody);
+  if (!request_text) {
     // Over the cap, the screenshot is what made it so.
-    const bool too_large = read.error().Text().find("too large") != std::string::npos;
+    const bool too_large = request_text.error().Text().find("too large") != std::string::npos;
     writeError(res, 400, too_large ? "that screenshot is too big: pick one under 4 MB" : kUnreadable);
     return;
   }
-  // The screenshot's text is nearly all of the body: moved out, not copied.
-  std::string shot_data;
-  if (value.is_object() && value.contains("shot") && value["shot"].is_object() && value["shot"].contains("data") &&
-      value["shot"]["data"].is_string()) {
-    shot_data = std::move(value["shot"]["data"].get_ref<std::string&>());
-    value["shot"]["data"] = "";
-  }
-  if (auto decoded = json::FromJson(value, body); !decoded) {
+  // The screenshot's text is nearly all of the body: taken out of it once,
+  // not parsed and copied.
+  auto parsed = json::ParseTaking(*request_text, {"shot", "data"}, kScreenshotTextSize);
+  contribute::issueRequest body;
+  if (!parsed || !json::FromJson(parsed->value, body)) {
     writeError(res, 400, kUnreadable);
     return;
   }
-  value = nullptr;
-  if (body.shot) body.shot->data = std::move(shot_data);
+  parsed->value = nullptr;
+  if (body.shot) body.shot->data = std::move(parsed->taken);
   const contribute::ServiceAddresses addresses = Addresses();
   const std::string server = contribute::IssueServer(addresses);
   if (server.empty()) {
@@ -158,7 +161,12 @@ void Sharing::handleIssueSend(const Context& ctx, const web::Request& req, web::
   payload.os = details.os;
   payload.shot = std::move(shot);
   payload.text = scrub(body.text);
-  std::string text = json::Encode(payload);
+  // Room for the screenshot's text and the rest at once: grown piece by
+  // piece, the buffer would double past the screenshot and briefly hold it
+  // three times over.
+  std::string text;
+  text.reserve((payload.shot ? payload.shot->data.size() : 0) + kReportRoom);
+  json::EncodeTo(payload, text);
   payload.shot.reset();
 
   auto answer = contribute::SendProblemReport(ctx, server, std::move(text), app_.Version);

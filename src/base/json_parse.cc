@@ -87,7 +87,80 @@ bool RepairStrings(std::string_view text, std::string& out) {
   return repaired;
 }
 
+// Where the longest string literal of a JSON text lies: the bytes between
+// its quotes, and whether they are printable ASCII without escapes, so the
+// parser would read them as they stand.
+struct Literal {
+  size_t begin = 0;
+  size_t size = 0;
+  bool plain = false;
+};
+
+Literal LongestLiteral(std::string_view text) {
+  Literal longest;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    size_t end = i + 1;
+    bool plain = true;
+    while (end < text.size() && text[end] != '"') {
+      const auto c = static_cast<unsigned char>(text[end]);
+      if (c == '\\') {
+        plain = false;
+        end += 2;
+        continue;
+      }
+      if (c < 0x20 || c >= 0x80) plain = false;
+      ++end;
+    }
+    if (end >= text.size()) break;  // unterminated: the parser says so
+    if (end - i - 1 > longest.size) longest = {i + 1, end - i - 1, plain};
+    i = end;
+  }
+  return longest;
+}
+
+// The value at the object keys `path`, or null.
+Json* At(Json& value, const std::vector<std::string>& path) {
+  Json* node = &value;
+  for (const auto& key : path) {
+    if (!node->is_object()) return nullptr;
+    const auto it = node->find(key);
+    if (it == node->end()) return nullptr;
+    node = &*it;
+  }
+  return node;
+}
+
+// Stands in the text for the literal set aside; a text that spells it
+// itself is parsed whole.
+constexpr std::string_view kStandIn = "\\u0001taken\\u0001";
+constexpr std::string_view kStandInValue = "\x01taken\x01";
+
 }  // namespace
+
+Result<ParsedTaking> ParseTaking(std::string_view text, const std::vector<std::string>& path, size_t min_size) {
+  const Literal literal = LongestLiteral(text);
+  if (literal.plain && literal.size >= min_size && text.find("\\u0001") == std::string_view::npos) {
+    std::string rest;
+    rest.reserve(text.size() - literal.size + kStandIn.size());
+    rest.append(text.substr(0, literal.begin)).append(kStandIn).append(text.substr(literal.begin + literal.size));
+    auto parsed = Parse(rest);
+    if (!parsed) return parsed.error();
+    if (Json* at = At(*parsed, path); at && at->is_string() && at->get_ref<const std::string&>() == kStandInValue) {
+      *at = "";
+      return ParsedTaking{std::move(*parsed), std::string(text.substr(literal.begin, literal.size))};
+    }
+    // The long string is elsewhere: parsed whole below.
+  }
+  auto parsed = Parse(text);
+  if (!parsed) return parsed.error();
+  ParsedTaking result{std::move(*parsed), {}};
+  if (Json* at = At(result.value, path); at && at->is_string()) {
+    result.taken = std::move(at->get_ref<std::string&>());
+    *at = "";
+  }
+  return result;
+}
 
 Result<Json> Parse(std::string_view text) {
   // Go's decoder has no notion of a byte-order mark; the parser would skip it.

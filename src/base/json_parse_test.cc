@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kv::json {
 namespace {
@@ -69,6 +70,51 @@ TEST(JsonParseTest, WhatIsNotJsonStillFails) {
     auto parsed = Parse(text);
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.error().Text().rfind("parse error", 0), 0u) << parsed.error().Text();
+  }
+}
+
+// The string at a place comes out whole whichever way it is read: copied
+// from the text when it is the long plain one, else through the parser; the
+// rest of the value is the same as Parse gives.
+TEST(JsonParseTest, TakesTheStringAtAPlace) {
+  const std::vector<std::string> path = {"shot", "data"};
+  const struct {
+    const char* name;
+    std::string text;
+    std::string taken;
+    std::string rest;  // the value left, as compact JSON
+  } cases[] = {
+      {"long and plain", R"({"text":"hi","shot":{"name":"a.png","data":"iVBORw0KGgo="}})", "iVBORw0KGgo=",
+       R"({"text":"hi","shot":{"name":"a.png","data":""}})"},
+      {"the long one is elsewhere", R"({"text":"a long description","shot":{"data":"AAAA"}})", "AAAA",
+       R"({"text":"a long description","shot":{"data":""}})"},
+      {"long with an escape", R"({"shot":{"data":"iVBORw0K\/Ggo="}})", "iVBORw0K/Ggo=", R"({"shot":{"data":""}})"},
+      {"long and not ASCII", "{\"shot\":{\"data\":\"caf\xC3\xA9 au lait\"}}", "caf\xC3\xA9 au lait",
+       R"({"shot":{"data":""}})"},
+      {"the text spells the stand-in", R"({"text":"a long description","shot":{"data":"\u0001taken\u0001"}})",
+       "\x01taken\x01", R"({"text":"a long description","shot":{"data":""}})"},
+      {"nothing at the place", R"({"text":"a long description"})", "", R"({"text":"a long description"})"},
+      {"no string at the place", R"({"text":"a long description","shot":{"data":12}})", "",
+       R"({"text":"a long description","shot":{"data":12}})"},
+      {"the place is no object", R"({"shot":"a long description"})", "", R"({"shot":"a long description"})"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseTaking(c.text, path, 8);
+    ASSERT_TRUE(parsed.ok()) << c.name << ": " << parsed.error().Text();
+    EXPECT_EQ(parsed->taken, c.taken) << c.name;
+    EXPECT_EQ(parsed->value.dump(), c.rest) << c.name;
+  }
+}
+
+TEST(JsonParseTest, TakingFailsAsParseDoes) {
+  for (const std::string text : {R"({"shot":{"data":"iVBORw0KGgo="})", R"({"shot":{"data":"iVBORw0KGgo="}},)",
+                                 R"({"shot":{"data":"iVBORw0KGgo=})", "\xEF\xBB\xBF{}"}) {
+    auto taking = ParseTaking(text, {"shot", "data"}, 8);
+    auto parsed = Parse(text);
+    ASSERT_FALSE(taking.ok()) << text;
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(taking.error().Text().rfind("parse error", 0) == 0, parsed.error().Text().rfind("parse error", 0) == 0)
+        << text;
   }
 }
 
