@@ -4,26 +4,13 @@
 #include <fmt/format.h>
 
 #include "advisor/selection.h"
+#include "advisor/service_error.h"
 #include "base/http_client.h"
 #include "platform/net.h"
 
 namespace kv::app {
 
 const Sentinel kSignedOut{"signed out"};
-
-namespace {
-
-// The service's error body.
-struct serviceMessage {
-  std::string message;
-};
-KV_JSON_FIELDS(serviceMessage, json::Field("message", &serviceMessage::message))
-struct serviceError {
-  serviceMessage error;
-};
-KV_JSON_FIELDS(serviceError, json::Field("error", &serviceError::error))
-
-}  // namespace
 
 Result<std::string> CheckedAccountAddress(const std::string& server) {
   if (server.empty()) return Error(std::string(kNotAvailable));
@@ -53,8 +40,7 @@ Result<std::string> AccountClient::Send(const Context& ctx, std::string_view met
   if (!reply) return Error::User(std::string(kUnreachable), reply.error());
   if (reply->status == 401 && !token.empty()) return Error(kSignedOut);
   if (reply->status < 300) return std::move(reply->body);
-  serviceError failure;
-  if (json::Decode(reply->body, failure) && !failure.error.message.empty()) return Error(failure.error.message);
+  if (auto message = advisor::ServiceErrorMessage(reply->body); !message.empty()) return Error(message);
   return Error(fmt::format("Wayloom server error ({})", reply->status));
 }
 

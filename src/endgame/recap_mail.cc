@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "advisor/service_error.h"
 #include "base/http_client.h"
 #include "base/json_record.h"
 
@@ -23,16 +24,6 @@ struct recapMailAnswer {
 };
 KV_JSON_FIELDS(recapMailAnswer, json::Field("sent", &recapMailAnswer::sent))
 
-struct serviceMessage {
-  std::string message;
-};
-KV_JSON_FIELDS(serviceMessage, json::Field("message", &serviceMessage::message))
-
-struct serviceError {
-  serviceMessage error;
-};
-KV_JSON_FIELDS(serviceError, json::Field("error", &serviceError::error))
-
 }  // namespace
 
 Result<bool> SendRecapEmail(const Context& ctx, const std::string& server, const std::string& token,
@@ -50,8 +41,7 @@ Result<bool> SendRecapEmail(const Context& ctx, const std::string& server, const
   }
   if (reply->status == 401) return Error("your Wayloom sign-in has ended: sign in again in Settings");
   if (reply->status < 200 || reply->status > 299) {
-    serviceError body;
-    if (json::Decode(reply->body, body) && !body.error.message.empty()) return Error(body.error.message);
+    if (auto message = advisor::ServiceErrorMessage(reply->body); !message.empty()) return Error(message);
     return Error(fmt::format("the Wayloom service returned an error ({})", reply->status));
   }
   recapMailAnswer answer;
