@@ -9,9 +9,18 @@ const NEVER_SENT = 'Never sent: character, account, realm and guild names, chat,
 // The answer sent but not yet seen in a state: the switch shows it, so a
 // second press right after the first acts on what the player sees.
 let shareWanted = null;
+// The answers on their way, sent one after another in the order pressed:
+// sent side by side, an earlier "on" could be saved after a later "off" and
+// stay on while the switch shows off.
+let shareSending = Promise.resolve();
 
-async function answerShare(on) {
+function answerShare(on) {
   shareWanted = on;
+  shareSending = shareSending.then(() => sendShare(on));
+  return shareSending;
+}
+
+async function sendShare(on) {
   await act('share', 'Saving…', () => post('/api/share', { share: on }));
   if (ui.errors.share) {
     shareWanted = null;
